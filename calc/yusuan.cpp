@@ -1,0 +1,57 @@
+#include "calc/yusuan.h"
+
+#include <cmath>
+
+#include "calc/numeric_error.h"
+#include "calc/numeric_text.h"
+
+namespace kelvora::YuSuan {
+namespace {
+
+constexpr float kHundred = 100.0F;
+constexpr double kOneHundredth = 0.01;
+
+[[noreturn]] void Overflow() { throw NumericError(NumericError::Kind::kOverflow); }
+
+}  // namespace
+
+std::string CalcLineCost(std::string_view usage, std::string_view price) {
+  const double u = ReadLeadingNumber(usage);
+  const double p = ReadLeadingNumber(price);
+  const double product = u * p;
+  if (!std::isfinite(product)) Overflow();
+  return FormatTwoDecimals(product);
+}
+
+float CalcMarginPrice(float cost, float margin) {
+  if (!std::isfinite(cost) || !std::isfinite(margin)) Overflow();
+  const double d = static_cast<double>(kHundred) - margin;
+  const double divisor = d * kOneHundredth;
+  if (divisor == 0) {
+    if (cost == 0) Overflow();
+    throw NumericError(NumericError::Kind::kDivisionByZero);
+  }
+  const double q = cost / divisor;
+  if (!std::isfinite(q)) Overflow();
+  // The quotient is cut to 15 significant digits before it is rounded to cents.
+  return TwoDecimalSingle(ReadLeadingNumber(DoubleToText(q)));
+}
+
+float CalcTaxedPrice(float price, float tax) {
+  if (!std::isfinite(tax)) Overflow();
+  const double r = (static_cast<double>(tax) + kHundred) * price / kHundred;
+  if (!std::isfinite(r)) Overflow();
+  const float s = NarrowToSingle(r);
+  if (std::isinf(s)) Overflow();
+  return TwoDecimalSingle(s);
+}
+
+float CalcForeignPrice(float quote, float rate) {
+  if (!(rate > 0)) return 0;
+  if (!std::isfinite(quote) || !std::isfinite(rate)) Overflow();
+  const float s = NarrowToSingle(static_cast<double>(quote) / rate);
+  if (std::isinf(s)) Overflow();
+  return TwoDecimalSingle(s);
+}
+
+}  // namespace kelvora::YuSuan
