@@ -32,11 +32,16 @@ Unit Decode(std::string_view s, std::size_t i) {
     if (b == 0xEF && b1 == 0xBC) {
       if (b2 >= 0x90 && b2 <= 0x99) return {'0' + (b2 - 0x90), 3};  // U+FF10..U+FF19
       switch (b2) {
-        case 0x8B: return {'+', 3};  // U+FF0B
-        case 0x8D: return {'-', 3};  // U+FF0D
-        case 0x8E: return {'.', 3};  // U+FF0E
-        case 0xA5: return {'E', 3};  // U+FF25
-        default: break;
+        case 0x8B:
+          return {'+', 3};  // U+FF0B
+        case 0x8D:
+          return {'-', 3};  // U+FF0D
+        case 0x8E:
+          return {'.', 3};  // U+FF0E
+        case 0xA5:
+          return {'E', 3};  // U+FF25
+        default:
+          break;
       }
     }
     if (b == 0xEF && b1 == 0xBD && b2 == 0x85) return {'e', 3};  // U+FF45
@@ -44,7 +49,9 @@ Unit Decode(std::string_view s, std::size_t i) {
   return {0, 1};
 }
 
-bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+bool IsDigit(int c) {
+  return c >= '0' && c <= '9';
+}
 
 // Walks a text one normalised character at a time. With `dropBlanks` every
 // blank, tab and line feed is passed over wherever it stands.
@@ -203,8 +210,8 @@ template <class T>
 std::string ShortestText(T value, int precision) {
   if (value == 0) return "0";
   std::array<char, 64> buf;
-  const auto res =
-      std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::general, precision);
+  const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value,
+                                 std::chars_format::general, precision);
   std::string text(buf.data(), res.ptr);
   for (char& ch : text) {
     if (ch == 'e') ch = 'E';
@@ -302,7 +309,8 @@ std::string_view TrimBlanks(std::string_view s) {
 
 float ParseSingle(const std::string& twoDecimals) {
   float value = 0;
-  const auto res = std::from_chars(twoDecimals.data(), twoDecimals.data() + twoDecimals.size(), value);
+  const auto res =
+      std::from_chars(twoDecimals.data(), twoDecimals.data() + twoDecimals.size(), value);
   if (res.ec != std::errc()) throw NumericError(NumericError::Kind::kOverflow);
   return value;
 }
@@ -337,9 +345,13 @@ std::optional<WholeNumber> ReadWholeNumber(std::string_view text) {
   return n;
 }
 
-std::string FormatTwoDecimals(double value) { return FormatFloating(value, 15); }
+std::string FormatTwoDecimals(double value) {
+  return FormatFloating(value, 15);
+}
 
-std::string FormatTwoDecimals(float value) { return FormatFloating(value, 7); }
+std::string FormatTwoDecimals(float value) {
+  return FormatFloating(value, 7);
+}
 
 std::string FormatTwoDecimals(std::string_view text) {
   const auto number = ReadWholeNumber(text);
@@ -347,9 +359,13 @@ std::string FormatTwoDecimals(std::string_view text) {
   return TwoDecimalsOf(number->decimal);
 }
 
-std::string SingleToText(float value) { return ShortestText(value, 7); }
+std::string SingleToText(float value) {
+  return ShortestText(value, 7);
+}
 
-std::string DoubleToText(double value) { return ShortestText(value, 15); }
+std::string DoubleToText(double value) {
+  return ShortestText(value, 15);
+}
 
 float NarrowToSingle(double value) {
   // From 2^128 - 2^103 on, a double rounds to the single infinity; the cast

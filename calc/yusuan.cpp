@@ -11,7 +11,9 @@ namespace {
 constexpr float kHundred = 100.0F;
 constexpr double kOneHundredth = 0.01;
 
-[[noreturn]] void Overflow() { throw NumericError(NumericError::Kind::kOverflow); }
+[[noreturn]] void Overflow() {
+  throw NumericError(NumericError::Kind::kOverflow);
+}
 
 }  // namespace
 

@@ -57,8 +57,11 @@ std::string ReferenceShortest(T value, int precision, int maxPlain) {
 
 std::vector<float> BoundaryFloats() {
   std::vector<float> values = {std::numeric_limits<float>::denorm_min(),
-                               std::numeric_limits<float>::min(), std::numeric_limits<float>::max(),
-                               1048576.5F, 0.5F, 1.0F};
+                               std::numeric_limits<float>::min(),
+                               std::numeric_limits<float>::max(),
+                               1048576.5F,
+                               0.5F,
+                               1.0F};
   for (int k = -45; k <= 38; ++k) {
     float f = static_cast<float>(std::pow(10.0, k));
     for (int step = 0; step < 4; ++step) {

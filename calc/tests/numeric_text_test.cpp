@@ -64,9 +64,18 @@ constexpr ReadCase kLeadingCases[] = {
     {"exponent with many digits", "1e0000000000000000000000000000002", 100},
     {"full-width digits", "\xEF\xBC\x91\xEF\xBC\x92", 12},
     {"full-width point and minus", "\xEF\xBC\x8D\xEF\xBC\x8E\xEF\xBC\x95", -0.5},
-    {"full-width exponent", "1\xEF\xBD\x85" "2", 100},
-    {"ideographic space is a blank", "1\xE3\x80\x80" "2", 12},
-    {"invalid UTF-8 ends the number", "1\xFF" "2", 1},
+    {"full-width exponent",
+     "1\xEF\xBD\x85"
+     "2",
+     100},
+    {"ideographic space is a blank",
+     "1\xE3\x80\x80"
+     "2",
+     12},
+    {"invalid UTF-8 ends the number",
+     "1\xFF"
+     "2",
+     1},
     {"truncated full-width digit", "3\xEF\xBC", 3},
     {"other Unicode ends the number", "5\xE5\x85\x83", 5},
     {"trailing point", "5.", 5},
@@ -119,7 +128,10 @@ struct WholeCase {
 constexpr WholeCase kWholeCases[] = {
     {"plain", "12.5", true, 12.5},
     {"blanks around", "  12.5  ", true, 12.5},
-    {"ideographic blanks around", "\xE3\x80\x80" "7\xE3\x80\x80", true, 7},
+    {"ideographic blanks around",
+     "\xE3\x80\x80"
+     "7\xE3\x80\x80",
+     true, 7},
     {"exponent", "1e3", true, 1000},
     {"leading point", ".5", true, 0.5},
     {"trailing point", "5.", true, 5},
@@ -133,7 +145,10 @@ constexpr WholeCase kWholeCases[] = {
     {"digit grouping", "1,234.5", false, 0},
     {"trailing sign", "5-", false, 0},
     {"parentheses", "(5)", false, 0},
-    {"currency sign", "\xEF\xBF\xA5" "5", false, 0},
+    {"currency sign",
+     "\xEF\xBF\xA5"
+     "5",
+     false, 0},
     {"hex", "&H1A", false, 0},
     {"lone sign", "-", false, 0},
     {"lone point", ".", false, 0},

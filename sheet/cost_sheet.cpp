@@ -1,0 +1,228 @@
+#include "sheet/cost_sheet.h"
+
+#include <cmath>
+
+#include "calc/numeric_text.h"
+#include "calc/yusuan.h"
+
+namespace kelvora {
+namespace {
+
+// What a field's Change runs. One entry per handler family.
+enum class OnChange : std::uint8_t {
+  kNothing,
+  kLineCost,    // RecalcLineCost of the field's row
+  kTotal,       // RecalcTotal
+  kTotalField,  // reformat TxtCost, RecalcQuote, RefreshStatusBar
+  kHomeQuote,   // RecalcQuote, RefreshStatusBar
+  kQuoteInput,  // RecalcQuote
+  kCurrency,    // RefreshStatusBar
+};
+
+struct Binding {
+  Field field;
+  OnChange handler;
+};
+
+// The Change bindings of the sheet; every field not listed raises Change
+// with no handler (the specification fields and TxtWhj).
+constexpr Binding kChangeBindings[] = {
+    {Field::TxtWireWg, OnChange::kLineCost},  {Field::TxtWirePrice, OnChange::kLineCost},
+    {Field::TxtCoreWg, OnChange::kLineCost},  {Field::TxtCorePrice, OnChange::kLineCost},
+    {Field::TxtCTWg, OnChange::kLineCost},    {Field::TxtCTPrice, OnChange::kLineCost},
+    {Field::TxtBsWg, OnChange::kLineCost},    {Field::TxtBsPrice, OnChange::kLineCost},
+    {Field::TxtNmWg, OnChange::kLineCost},    {Field::TxtNmPrice, OnChange::kLineCost},
+    {Field::TxtInsWg, OnChange::kLineCost},   {Field::TxtInsPrice, OnChange::kLineCost},
+    {Field::TxtOtherWg, OnChange::kLineCost}, {Field::TxtOtherPrice, OnChange::kLineCost},
+    {Field::TxtRGWg, OnChange::kLineCost},    {Field::TxtRGPrice, OnChange::kLineCost},
+    {Field::TxtWireCost, OnChange::kTotal},   {Field::TxtCoreCost, OnChange::kTotal},
+    {Field::TxtCTCost, OnChange::kTotal},     {Field::TxtBsCost, OnChange::kTotal},
+    {Field::TxtNmCost, OnChange::kTotal},     {Field::TxtInsCost, OnChange::kTotal},
+    {Field::TxtOtherCost, OnChange::kTotal},  {Field::TxtRGCost, OnChange::kTotal},
+    {Field::TxtCost, OnChange::kTotalField},  {Field::TxtRMBCost, OnChange::kHomeQuote},
+    {Field::TxtMlv, OnChange::kQuoteInput},   {Field::TxtSLv, OnChange::kQuoteInput},
+    {Field::TxthLv, OnChange::kQuoteInput},   {Field::Combo1, OnChange::kCurrency},
+};
+
+constexpr std::array<OnChange, kFieldCount> MakeHandlerTable() {
+  std::array<OnChange, kFieldCount> table{};
+  for (const Binding& b : kChangeBindings) table[Index(b.field)] = b.handler;
+  return table;
+}
+constexpr std::array<OnChange, kFieldCount> kHandlerOf = MakeHandlerTable();
+
+// The row whose usage or unit price a field is.
+constexpr std::array<Row, kFieldCount> MakeRowTable() {
+  std::array<Row, kFieldCount> table{};
+  for (const CostLine& line : kCostLines) {
+    table[Index(line.usage)] = line.row;
+    table[Index(line.price)] = line.row;
+  }
+  return table;
+}
+constexpr std::array<Row, kFieldCount> kRowOf = MakeRowTable();
+
+// The additions of the total run in this order; it decides the last bit.
+constexpr std::array<Row, kRowCount> kTotalOrder{Row::Core, Row::Wire, Row::CT, Row::Bs,
+                                                 Row::Nm,   Row::Ins,  Row::RG, Row::Other};
+
+// The usage sum of the status bar covers the first six rows, in this order.
+constexpr std::array<Row, 6> kUsageOrder{Row::Core, Row::Wire, Row::CT, Row::Bs, Row::Nm, Row::Ins};
+
+double Checked(double sum) {
+  if (!std::isfinite(sum)) throw NumericError(NumericError::Kind::kOverflow);
+  return sum;
+}
+
+float ReadSingle(const std::string& text) {
+  return NarrowToSingle(ReadLeadingNumber(text));
+}
+
+std::string Joined(std::string_view a, std::string_view b, std::string_view c = {}) {
+  std::string text;
+  text.reserve(a.size() + b.size() + c.size());
+  text.append(a).append(b).append(c);
+  return text;
+}
+
+}  // namespace
+
+CostSheet::CostSheet() {
+  for (const FieldInfo& info : kFields) texts_[Index(info.field)] = info.defaultText;
+}
+
+void CostSheet::SetText(Field f, std::string_view text) {
+  std::string& current = texts_[Index(f)];
+  if (current == text) return;
+  current.assign(text);
+  if (observer_) observer_->FieldTextChanged(f);
+  RaiseChange(f);
+}
+
+void CostSheet::ChooseComboEntry(std::size_t index) {
+  if (index >= kComboEntries.size()) return;
+  std::string& current = texts_[Index(Field::Combo1)];
+  if (current != kComboEntries[index]) {
+    current.assign(kComboEntries[index]);
+    if (observer_) observer_->FieldTextChanged(Field::Combo1);
+  }
+  // Click, not Change.
+  RefreshStatusBar();
+}
+
+const std::string& CostSheet::PanelText(int panel) const {
+  return panels_[static_cast<std::size_t>(panel - 1)];
+}
+
+void CostSheet::RaiseChange(Field f) {
+  switch (kHandlerOf[Index(f)]) {
+    case OnChange::kNothing:
+      break;
+    case OnChange::kLineCost:
+      RecalcLineCost(kRowOf[Index(f)]);
+      break;
+    case OnChange::kTotal:
+      RecalcTotal();
+      break;
+    case OnChange::kTotalField:
+      ReformatCost();
+      RecalcQuote();
+      RefreshStatusBar();
+      break;
+    case OnChange::kHomeQuote:
+      RecalcQuote();
+      RefreshStatusBar();
+      break;
+    case OnChange::kQuoteInput:
+      RecalcQuote();
+      break;
+    case OnChange::kCurrency:
+      RefreshStatusBar();
+      break;
+  }
+}
+
+template <class Body>
+void CostSheet::Run(Step step, Body&& body) {
+  try {
+    body();
+  } catch (const NumericError& e) {
+    SetError(step, e.kind());
+    return;
+  }
+  SetError(step, std::nullopt);
+}
+
+void CostSheet::SetError(Step step, std::optional<NumericError::Kind> error) {
+  auto& slot = errors_[Index(step)];
+  if (slot == error) return;
+  slot = error;
+  if (observer_) observer_->StepErrorChanged(step);
+}
+
+void CostSheet::SetPanel(int panel, std::string text) {
+  std::string& current = panels_[static_cast<std::size_t>(panel - 1)];
+  if (current == text) return;
+  current = std::move(text);
+  if (observer_) observer_->PanelTextChanged(panel);
+}
+
+void CostSheet::RecalcLineCost(Row row) {
+  const CostLine& line = LineOf(row);
+  Run(RecalcLineCostStep(row),
+      [&] { SetText(line.cost, YuSuan::CalcLineCost(Text(line.usage), Text(line.price))); });
+}
+
+void CostSheet::RecalcTotal() {
+  Run(Step::RecalcTotal, [&] {
+    double sum = 0;
+    bool first = true;
+    for (Row r : kTotalOrder) {
+      const double value = ReadLeadingNumber(Text(LineOf(r).cost));
+      sum = first ? value : Checked(sum + value);
+      first = false;
+    }
+    SetText(Field::TxtCost, FormatTwoDecimals(Checked(sum)));
+  });
+}
+
+void CostSheet::ReformatCost() {
+  Run(Step::ReformatCost,
+      [&] { SetText(Field::TxtCost, FormatTwoDecimals(Text(Field::TxtCost))); });
+}
+
+void CostSheet::RecalcQuote() {
+  Run(Step::RecalcQuote, [&] {
+    const float cost = ReadSingle(Text(Field::TxtCost));
+    const float margin = ReadSingle(Text(Field::TxtMlv));
+    const float price = YuSuan::CalcMarginPrice(cost, margin);
+    const float tax = ReadSingle(Text(Field::TxtSLv));
+    SetText(Field::TxtRMBCost, SingleToText(YuSuan::CalcTaxedPrice(price, tax)));
+    // The foreign quotation is computed from the home quotation exactly as
+    // the field shows it.
+    const float quote = ReadSingle(Text(Field::TxtRMBCost));
+    const float rate = ReadSingle(Text(Field::TxthLv));
+    SetText(Field::TxtWhj, SingleToText(YuSuan::CalcForeignPrice(quote, rate)));
+  });
+}
+
+void CostSheet::RefreshStatusBar() {
+  Run(Step::RefreshStatusBar, [&] {
+    double sum = 0;
+    bool first = true;
+    for (Row r : kUsageOrder) {
+      const double value = ReadLeadingNumber(Text(LineOf(r).usage));
+      sum = first ? value : Checked(sum + value);
+      first = false;
+    }
+    std::string usage = Joined(FormatTwoDecimals(Checked(sum)), "kg");
+    SetPanel(1, std::move(usage));
+    SetPanel(2, Joined("毛", Text(Field::TxtMlv), "%"));
+    SetPanel(3, Joined("税", Text(Field::TxtSLv), "%"));
+    SetPanel(4, Joined("￥", Text(Field::TxtCost)));
+    SetPanel(5, Joined("￥", Text(Field::TxtRMBCost)));
+    SetPanel(6, Joined(Text(Field::Combo1), Text(Field::TxtWhj)));
+  });
+}
+
+}  // namespace kelvora

@@ -1,0 +1,122 @@
+#pragma once
+
+// The cost sheet: the one data model of the program, and its recalculation.
+//
+// Every figure is the text of a named field. Assigning a field a different
+// text raises its Change at once, nested inside the assignment; the handlers
+// bound to that field run the steps, whose own assignments raise further
+// Changes, so one edit is fully processed before SetText returns:
+//
+//   usage / unit price --RecalcLineCost--> row cost --RecalcTotal--> TxtCost
+//   TxtCost --reformat, RecalcQuote--> TxtRMBCost, TxtWhj; RefreshStatusBar
+//   TxtMlv, TxtSLv, TxthLv --RecalcQuote--> TxtRMBCost, TxtWhj
+//   TxtRMBCost --RecalcQuote, RefreshStatusBar
+//   Combo1 (typed: Change, chosen from the list: Click) --RefreshStatusBar
+//
+// Assigning the identical text raises nothing, which ends every cascade.
+// A numeric error ends only the step that raised it: that step assigns
+// nothing more, and the handlers around it run on. The sheet records, per
+// step, the error of its last run, so the window can show it.
+//
+// The sheet knows no toolkit: an observer (the window) hears of every text
+// that changes, every panel written and every step error set or cleared.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "calc/numeric_error.h"
+#include "sheet/fields.h"
+
+namespace kelvora {
+
+// The steps whose last numeric error the sheet records.
+enum class Step : std::uint8_t {
+  RecalcLineCostWire,
+  RecalcLineCostCore,
+  RecalcLineCostCT,
+  RecalcLineCostBs,
+  RecalcLineCostNm,
+  RecalcLineCostIns,
+  RecalcLineCostOther,
+  RecalcLineCostRG,
+  RecalcTotal,
+  ReformatCost,
+  RecalcQuote,
+  RefreshStatusBar,
+};
+inline constexpr std::size_t kStepCount = 12;
+
+constexpr Step RecalcLineCostStep(Row r) {
+  return static_cast<Step>(static_cast<std::uint8_t>(r));
+}
+
+class SheetObserver {
+ public:
+  virtual ~SheetObserver() = default;
+  // The field holds a new text; called before its Change handlers run.
+  virtual void FieldTextChanged(Field) {}
+  // Panel 1..6 shows a new text.
+  virtual void PanelTextChanged(int /*panel*/) {}
+  // The step's recorded error was set, changed or cleared.
+  virtual void StepErrorChanged(Step) {}
+};
+
+class CostSheet {
+ public:
+  // Every field at its default text; nothing is raised.
+  CostSheet();
+
+  CostSheet(const CostSheet&) = delete;
+  CostSheet& operator=(const CostSheet&) = delete;
+
+  void SetObserver(SheetObserver* observer) { observer_ = observer; }
+
+  const std::string& Text(Field f) const { return texts_[Index(f)]; }
+
+  // The one way a field's text changes, whether the user edits it or a step
+  // assigns it: a different text is stored and raises Change; the identical
+  // text changes nothing.
+  void SetText(Field f, std::string_view text);
+
+  // The user chose entry `index` of Combo1's list: its text becomes that
+  // entry (no Change) and Click is raised. An index outside the list is
+  // ignored.
+  void ChooseComboEntry(std::size_t index);
+
+  // Panel 1..7 of the status bar; empty until the first refresh.
+  const std::string& PanelText(int panel) const;
+
+  // The date label, written once at start-up by the window.
+  const std::string& DateText() const { return date_; }
+  void SetDateText(std::string_view text) { date_.assign(text); }
+
+  // The error that the step's last run raised; none once it completes.
+  std::optional<NumericError::Kind> LastError(Step s) const { return errors_[Index(s)]; }
+
+  // The steps. The handlers run them; they can also be run directly.
+  void RecalcLineCost(Row row);
+  void RecalcTotal();
+  void ReformatCost();
+  void RecalcQuote();
+  void RefreshStatusBar();
+
+ private:
+  static constexpr std::size_t Index(Field f) { return kelvora::Index(f); }
+  static constexpr std::size_t Index(Step s) { return static_cast<std::size_t>(s); }
+
+  void RaiseChange(Field f);
+  template <class Body>
+  void Run(Step step, Body&& body);
+  void SetPanel(int panel, std::string text);
+  void SetError(Step step, std::optional<NumericError::Kind> error);
+
+  std::array<std::string, kFieldCount> texts_;
+  std::array<std::string, kPanelCount> panels_;
+  std::array<std::optional<NumericError::Kind>, kStepCount> errors_{};
+  std::string date_;
+  SheetObserver* observer_ = nullptr;
+};
+
+}  // namespace kelvora
