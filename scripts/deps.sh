@@ -7,8 +7,10 @@ set -euo pipefail
 packages=(
   # build
   cmake ninja-build g++ pkg-config
-  # tests and benchmarks
-  libgtest-dev libbenchmark-dev
+  # the window: Qt 6 Widgets and a Song-style Simplified Chinese face
+  qt6-base-dev libgl-dev fonts-arphic-uming
+  # tests and benchmarks, also in a real X server
+  libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils
 )
 
 missing=()

@@ -1,0 +1,32 @@
+#include "ui/appearance.h"
+
+#include <QStringList>
+
+namespace kelvora::ui {
+namespace {
+
+QFont SongFont(int pixelSize) {
+  QFont font;
+  font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"),
+                    QStringLiteral("AR PL UMing CN"), QStringLiteral("AR PL SungtiL GB"),
+                    QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
+  // Pixel sizes rather than points: the layout is designed for 96 dots per
+  // inch, where 9 pt is 12 pixels and 12 pt is 16.
+  font.setPixelSize(pixelSize);
+  font.setStyleHint(QFont::Serif);
+  return font;
+}
+
+}  // namespace
+
+QFont DefaultFont() {
+  return SongFont(12);
+}
+
+QFont TitleFont() {
+  QFont font = SongFont(16);
+  font.setWeight(QFont::Bold);
+  return font;
+}
+
+}  // namespace kelvora::ui

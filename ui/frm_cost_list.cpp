@@ -1,0 +1,388 @@
+#include "ui/frm_cost_list.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDate>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLocale>
+#include <QMenuBar>
+#include <QPainter>
+#include <QScreen>
+#include <QStatusBar>
+#include <QVBoxLayout>
+#include <climits>
+#include <optional>
+
+#include "ui/appearance.h"
+#include "ui/entry_flow.h"
+#include "ui/twips.h"
+
+namespace kelvora::ui {
+
+namespace {
+
+constexpr TwipRect kClientArea{0, 0, 5415, 7575};
+
+QColor FromBgr(unsigned bgr) {
+  return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+// The four columns of a cost row, with the words of the column header.
+struct Column {
+  Field CostLine::*field;
+  int left;
+  const char* heading;
+};
+constexpr Column kColumns[] = {
+    {&CostLine::type, 1080, "规格"},
+    {&CostLine::usage, 2160, "用量"},
+    {&CostLine::price, 3240, "单价"},
+    {&CostLine::cost, 4320, "成本"},
+};
+constexpr int kRowTop = 1440;
+constexpr int kRowStep = 360;
+constexpr int kRowFieldWidth = 855;
+constexpr int kFieldHeight = 270;
+
+// The caption label of each row, in row order.
+constexpr const char* kRowLabels[kRowCount] = {"Label1", "Label2", "Label3", "Label4",
+                                               "Label5", "Label6", "Label9", "Label10"};
+
+struct SummaryField {
+  Field field;
+  TwipRect box;
+  unsigned background;  // &H00BBGGRR&, or 0 for the default
+  const char* label;    // the caption label, the field's buddy
+};
+
+constexpr SummaryField kSummaryFields[] = {
+    {Field::TxtCost, {3960, 4440, 1215, 270}, 0x00C0C0FF, "Label8"},
+    {Field::TxtMlv, {4320, 4920, 855, 270}, 0, "Label11"},
+    {Field::TxtSLv, {4320, 5280, 855, 270}, 0, "Label12"},
+    {Field::TxtRMBCost, {3960, 5760, 1215, 270}, 0x0080FF80, "Label13"},
+    {Field::Combo1, {4320, 6120, 855, 300}, 0, "Label34"},
+    {Field::TxthLv, {4320, 6480, 855, 270}, 0, "Label14"},
+    {Field::TxtWhj, {3960, 6840, 1215, 270}, 0x00FFFF00, "Label36"},
+};
+
+struct LabelSpec {
+  const char* name;
+  int left, top;
+  const char* caption;
+  unsigned background;  // &H00BBGGRR&, or 0 for the window's
+};
+
+constexpr LabelSpec kLabels[] = {
+    {"Label15", 1440, 120, "产品成本预算及报价单", 0},
+    {"LbDate", 1560, 600, "", 0x00FFC0FF},
+    {"Label7", 240, 1080, "项目        规格        用量   ×  单价    =   成本   ", 0x00E0E0E0},
+    {"Label8", 240, 4440, "合   计", 0},
+    {"Label16", 3720, 4440, "￥", 0},
+    {"Label11", 240, 4920, "毛 利%", 0},
+    {"Label12", 240, 5280, "税 率%", 0},
+    {"Label13", 240, 5760, "人民币报价", 0},
+    {"Label17", 3720, 5760, "￥", 0},
+    {"Label34", 240, 6120, "外汇种类", 0},
+    {"Label14", 240, 6480, "外汇汇率", 0},
+    {"Label36", 240, 6840, "外汇报价", 0},
+};
+
+struct RuleSpec {
+  const char* name;
+  int x1, y1, x2;
+};
+constexpr RuleSpec kRules[] = {
+    {"Line5", 1440, 480, 3960}, {"Line1", 120, 1320, 5280}, {"Line2", 120, 4320, 5280},
+    {"Line3", 120, 4800, 5280}, {"Line4", 120, 5640, 5280}, {"Line6", 120, 7200, 5280},
+};
+
+constexpr TwipRect kStatusBar{0, 7320, 5415, 255};
+constexpr std::array<int, kPanelCount> kPanelWidths{900, 600, 600, 900, 1200, 1200, 1440};
+
+// The caption without its spacing blanks, for screen readers.
+QString Spoken(const char* caption) {
+  return QString::fromUtf8(caption).remove(QChar(' '));
+}
+
+QString ErrorText(NumericError::Kind kind) {
+  return kind == NumericError::Kind::kOverflow ? QStringLiteral("溢出")
+                                               : QStringLiteral("除数为零");
+}
+
+// Which widget shows the error of a step.
+std::optional<Field> TargetOf(Step s) {
+  switch (s) {
+    case Step::RecalcTotal:
+    case Step::ReformatCost:
+      return Field::TxtCost;
+    case Step::RecalcQuote:
+      return Field::TxtRMBCost;
+    case Step::RefreshStatusBar:
+      return std::nullopt;
+    default:
+      return LineOf(static_cast<Row>(s)).cost;
+  }
+}
+
+// A straight line one pixel wide in the window-text colour; takes no input.
+class RuleLine : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), palette().color(QPalette::WindowText));
+  }
+};
+
+}  // namespace
+
+// A red frame drawn over a widget whose step failed; takes no input.
+class ErrorMark : public QWidget {
+ public:
+  ErrorMark(QWidget* target, QWidget* parent) : QWidget(parent), target_(target) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setGeometry(target->geometry());
+    hide();
+  }
+
+  void Show(std::optional<NumericError::Kind> error) {
+    const QString text = error ? ErrorText(*error) : QString();
+    target_->setToolTip(text);
+    target_->setAccessibleDescription(text);
+    if (error) {
+      raise();
+      show();
+    } else {
+      hide();
+    }
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setPen(QPen(Qt::red, 2));
+    p.drawRect(rect().adjusted(1, 1, -1, -1));
+  }
+
+ private:
+  QWidget* target_;
+};
+
+QPointF CentredOrigin(QSizeF screenTwips, QSizeF clientTwips) {
+  const float h = static_cast<float>(clientTwips.height());
+  const float top = (static_cast<float>(screenTwips.height()) - h) / 2.0F;
+  const float w = static_cast<float>(clientTwips.width());
+  const float left = (static_cast<float>(screenTwips.width()) - w) / 2.0F;
+  return {left, top};
+}
+
+FrmCostList::FrmCostList(QWidget* parent)
+    : QMainWindow(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowCloseButtonHint) {
+  setObjectName(QStringLiteral("FrmCostList"));
+  setWindowTitle(QStringLiteral("Kelvora成本预算与报价助手"));
+  setFont(DefaultFont());
+  BuildMenuBar();
+  BuildClient();
+  BuildStatusBar();
+  BindFields();
+  ApplyEntryFlow(*this);
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
+  sheet_.SetObserver(this);
+}
+
+FrmCostList::~FrmCostList() {
+  sheet_.SetObserver(nullptr);
+}
+
+QLineEdit* FrmCostList::lineEdit(Field f) const {
+  if (f == Field::Combo1) return combo_->lineEdit();
+  return static_cast<QLineEdit*>(fields_[Index(f)]);
+}
+
+void FrmCostList::BuildMenuBar() {
+  QMenuBar* bar = menuBar();
+  print_ = bar->addAction(QStringLiteral("打印"));
+  print_->setObjectName(QStringLiteral("P"));
+  close_ = bar->addAction(QStringLiteral("关闭"));
+  close_->setObjectName(QStringLiteral("cl"));
+  about_ = bar->addAction(QStringLiteral("关于"));
+  about_->setObjectName(QStringLiteral("Ab"));
+}
+
+void FrmCostList::BuildClient() {
+  client_ = new QWidget(this);
+  client_->setObjectName(QStringLiteral("client"));
+  client_->setFixedSize(kClientArea.ToPixels().size());
+  QPalette white = client_->palette();
+  white.setColor(QPalette::Window, Qt::white);
+  client_->setPalette(white);
+  client_->setAutoFillBackground(true);
+  setCentralWidget(client_);
+
+  auto addLabel = [this](const char* name, int left, int top, const char* caption,
+                         unsigned background) {
+    auto* label = new QLabel(QString::fromUtf8(caption), client_);
+    label->setObjectName(QString::fromLatin1(name));
+    label->move(Px(left), Px(top));
+    label->setAutoFillBackground(true);
+    if (background != 0) {
+      QPalette pal = label->palette();
+      pal.setColor(QPalette::Window, FromBgr(background));
+      label->setPalette(pal);
+    }
+    label->adjustSize();
+    return label;
+  };
+
+  auto addField = [this](Field f, TwipRect box, unsigned background) {
+    QWidget* widget;
+    QLineEdit* edit;
+    if (f == Field::Combo1) {
+      combo_ = new QComboBox(client_);
+      combo_->setEditable(true);
+      combo_->setInsertPolicy(QComboBox::NoInsert);
+      for (std::string_view entry : kComboEntries) {
+        combo_->addItem(QString::fromUtf8(entry.data(), static_cast<qsizetype>(entry.size())));
+      }
+      combo_->setCompleter(nullptr);  // every keystroke stays the user's own
+      edit = combo_->lineEdit();
+      widget = combo_;
+    } else {
+      edit = new FieldEdit(client_);
+      edit->setAlignment(Qt::AlignCenter);
+      widget = edit;
+    }
+    edit->setMaxLength(INT_MAX);
+    const std::string_view text = kFields[Index(f)].defaultText;
+    edit->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    widget->setObjectName(
+        QString::fromLatin1(FieldName(f).data(), static_cast<qsizetype>(FieldName(f).size())));
+    widget->setGeometry(box.ToPixels());
+    if (background != 0) {
+      QPalette pal = edit->palette();
+      pal.setColor(QPalette::Base, FromBgr(background));
+      edit->setPalette(pal);
+    }
+    fields_[Index(f)] = widget;
+    return widget;
+  };
+
+  for (const LabelSpec& spec : kLabels) {
+    QLabel* label = addLabel(spec.name, spec.left, spec.top, spec.caption, spec.background);
+    if (std::string_view(spec.name) == "Label15") {
+      label->setFont(TitleFont());
+      label->adjustSize();
+    } else if (std::string_view(spec.name) == "LbDate") {
+      date_ = label;
+      label->resize(Px(90), Px(180));
+    }
+  }
+
+  for (std::size_t r = 0; r < kRowCount; ++r) {
+    const CostLine& line = kCostLines[r];
+    const int top = kRowTop + kRowStep * static_cast<int>(r);
+    QLabel* caption = addLabel(kRowLabels[r], 240, top, line.caption.data(), 0);
+    for (const Column& column : kColumns) {
+      const Field f = line.*column.field;
+      QWidget* field = addField(f, {column.left, top, kRowFieldWidth, kFieldHeight}, 0);
+      field->setAccessibleName(Spoken(line.caption.data()) + QChar(' ') +
+                               QString::fromUtf8(column.heading));
+      if (column.field == &CostLine::type) caption->setBuddy(field);
+    }
+  }
+
+  for (const SummaryField& spec : kSummaryFields) {
+    QWidget* field = addField(spec.field, spec.box, spec.background);
+    auto* caption = client_->findChild<QLabel*>(QString::fromLatin1(spec.label));
+    caption->setBuddy(field);
+    field->setAccessibleName(Spoken(caption->text().toUtf8().constData()));
+  }
+
+  for (const RuleSpec& spec : kRules) {
+    auto* line = new RuleLine(client_);
+    line->setObjectName(QString::fromLatin1(spec.name));
+    line->setGeometry(Px(spec.x1), Px(spec.y1), Px(spec.x2) - Px(spec.x1) + 1, 1);
+  }
+
+  for (std::size_t i = 0; i < kFieldCount; ++i) {
+    fieldMarks_[i] = new ErrorMark(fields_[i], client_);
+  }
+}
+
+void FrmCostList::BuildStatusBar() {
+  statusBar_ = new QStatusBar(client_);
+  statusBar_->setObjectName(QStringLiteral("St1"));
+  statusBar_->setSizeGripEnabled(false);
+  statusBar_->setGeometry(kStatusBar.ToPixels());
+  statusBar_->setAccessibleName(QStringLiteral("状态栏"));
+  // Fixed panels placed by hand: a status bar layout would add spacing
+  // between them and hide them behind temporary messages.
+  int left = 0;
+  for (std::size_t i = 0; i < kPanelCount; ++i) {
+    auto* panel = new QLabel(statusBar_);
+    panel->setObjectName(QStringLiteral("St1Panel%1").arg(i + 1));
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    panel->setGeometry(left, 0, Px(kPanelWidths[i]), Px(kStatusBar.height));
+    left += Px(kPanelWidths[i]);
+    panels_[i] = panel;
+  }
+  statusMark_ = new ErrorMark(statusBar_, client_);
+}
+
+void FrmCostList::BindFields() {
+  for (const FieldInfo& info : kFields) {
+    const Field f = info.field;
+    connect(lineEdit(f), &QLineEdit::textEdited, this,
+            [this, f](const QString& text) { sheet_.SetText(f, text.toStdString()); });
+  }
+  connect(combo_, &QComboBox::activated, this,
+          [this](int index) { sheet_.ChooseComboEntry(static_cast<std::size_t>(index)); });
+}
+
+void FrmCostList::FieldTextChanged(Field f) {
+  QLineEdit* edit = lineEdit(f);
+  const std::string& text = sheet_.Text(f);
+  const QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  if (edit->text() == shown) return;  // the user's own edit, already shown
+  const bool focused = edit->hasFocus();
+  const int caret = edit->cursorPosition();
+  edit->setText(shown);
+  if (focused) edit->setCursorPosition(std::min(caret, static_cast<int>(shown.size())));
+}
+
+void FrmCostList::PanelTextChanged(int n) {
+  const std::string& text = sheet_.PanelText(n);
+  panel(n)->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void FrmCostList::StepErrorChanged(Step s) {
+  const std::optional<Field> target = TargetOf(s);
+  std::optional<NumericError::Kind> shown;
+  for (std::size_t i = 0; i < kStepCount; ++i) {
+    const Step other = static_cast<Step>(i);
+    if (TargetOf(other) == target && sheet_.LastError(other)) shown = sheet_.LastError(other);
+  }
+  (target ? fieldMarks_[Index(*target)] : statusMark_)->Show(shown);
+}
+
+void FrmCostList::Load() {
+  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  const QSize screenPx = screen->geometry().size();
+  const QSizeF clientTwips(client_->width() * kTwipsPerPixel, client_->height() * kTwipsPerPixel);
+  const QPointF origin = CentredOrigin(
+      QSizeF(screenPx.width() * kTwipsPerPixel, screenPx.height() * kTwipsPerPixel), clientTwips);
+  move(screen->geometry().topLeft() + QPoint(PxRounded(static_cast<float>(origin.x())),
+                                             PxRounded(static_cast<float>(origin.y()))));
+
+  const QString today = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
+  sheet_.SetDateText(today.toStdString());
+  date_->setText(today);
+  date_->adjustSize();
+}
+
+}  // namespace kelvora::ui

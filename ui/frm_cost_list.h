@@ -1,0 +1,89 @@
+#pragma once
+
+// FrmCostList: the main window, and the program's start-up object.
+//
+// It shows the cost sheet: every field of the sheet is a text box (Combo1 an
+// editable combo box) named by its control name. The binding is two-way and
+// synchronous:
+//   a user's edit (textEdited) -> CostSheet::SetText -> the sheet's cascade;
+//   every text the sheet assigns -> FieldTextChanged -> the widget, at once;
+//   a choice from Combo1's list -> CostSheet::ChooseComboEntry (Click);
+//   panels and step errors -> the status bar panels and the error marks.
+// The keyboard flow (Tab order, Enter chain, select on focus) is in
+// entry_flow.h.
+
+#include <QMainWindow>
+#include <QPointF>
+#include <QSizeF>
+#include <array>
+
+#include "sheet/cost_sheet.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QStatusBar;
+
+namespace kelvora::ui {
+
+class ErrorMark;
+
+// The window's outer top-left corner, in twips, that centres the client area
+// on the screen: each coordinate is (screen − client) / 2 in single
+// precision. The frame and the menu bar are not counted, and nothing keeps
+// the window on the screen.
+// Example: screen 15360 x 11520, client 5415 x 7575 -> (4972.5, 1972.5).
+QPointF CentredOrigin(QSizeF screenTwips, QSizeF clientTwips);
+
+class FrmCostList : public QMainWindow, private SheetObserver {
+  Q_OBJECT
+
+ public:
+  explicit FrmCostList(QWidget* parent = nullptr);
+  ~FrmCostList() override;
+
+  CostSheet& sheet() { return sheet_; }
+  const CostSheet& sheet() const { return sheet_; }
+
+  // The client area: everything below the menu bar, 361 x 505 pixels.
+  QWidget* client() const { return client_; }
+  QWidget* fieldWidget(Field f) const { return fields_[Index(f)]; }
+  QLineEdit* lineEdit(Field f) const;  // the text box, or Combo1's editor
+  QComboBox* combo() const { return combo_; }
+  QLabel* panel(int n) const { return panels_[static_cast<std::size_t>(n - 1)]; }
+  QLabel* dateLabel() const { return date_; }
+  QStatusBar* statusBar1() const { return statusBar_; }
+  QAction* printAction() const { return print_; }
+  QAction* closeAction() const { return close_; }
+  QAction* aboutAction() const { return about_; }
+
+  // The Load step: centre the window on its screen by the client size, and
+  // write today's date into LbDate. Runs once, while the window is hidden.
+  void Load();
+
+ private:
+  void BuildClient();
+  void BuildStatusBar();
+  void BuildMenuBar();
+  void BindFields();
+
+  void FieldTextChanged(Field f) override;
+  void PanelTextChanged(int panel) override;
+  void StepErrorChanged(Step s) override;
+
+  CostSheet sheet_;
+  QWidget* client_ = nullptr;
+  std::array<QWidget*, kFieldCount> fields_{};
+  QComboBox* combo_ = nullptr;
+  std::array<QLabel*, kPanelCount> panels_{};
+  QLabel* date_ = nullptr;
+  QStatusBar* statusBar_ = nullptr;
+  QAction* print_ = nullptr;
+  QAction* close_ = nullptr;
+  QAction* about_ = nullptr;
+  std::array<ErrorMark*, kFieldCount> fieldMarks_{};
+  ErrorMark* statusMark_ = nullptr;
+};
+
+}  // namespace kelvora::ui

@@ -1,0 +1,24 @@
+// Starts the cost and quotation calculator: creates the main window with its
+// default texts, runs its Load step while it is hidden, shows it with the
+// focus in the first field and serves input until no window is open.
+
+#include <QApplication>
+
+#include "ui/frm_cost_list.h"
+#include "ui/lifetime.h"
+
+int main(int argc, char** argv) {
+  // The program takes no command line of its own: Qt sees only the name.
+  int qtArgc = argc > 0 ? 1 : 0;
+  QApplication app(qtArgc, argv);
+  kelvora::ui::QuitWhenAllClosed lifetime;
+
+  kelvora::ui::FrmCostList window;
+  lifetime.Track(&window);
+  window.Load();
+  window.fieldWidget(kelvora::Field::TxtWireType)->setFocus();
+  window.show();
+  window.raise();
+  window.activateWindow();
+  return app.exec();
+}
