@@ -8,12 +8,13 @@ namespace {
 QFont SongFont(int pixelSize) {
   QFont font;
   font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"),
-                    QStringLiteral("AR PL UMing CN"), QStringLiteral("AR PL SungtiL GB"),
+                    QStringLiteral("AR PL SungtiL GB"), QStringLiteral("AR PL UMing CN"),
                     QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
   // Pixel sizes rather than points: the layout is designed for 96 dots per
   // inch, where 9 pt is 12 pixels and 12 pt is 16.
   font.setPixelSize(pixelSize);
   font.setStyleHint(QFont::Serif);
+  font.setHintingPreference(QFont::PreferNoHinting);
   return font;
 }
 

@@ -211,6 +211,8 @@ void FrmCostList::BuildMenuBar() {
   close_->setObjectName(QStringLiteral("cl"));
   about_ = bar->addAction(QStringLiteral("关于"));
   about_->setObjectName(QStringLiteral("Ab"));
+  // "关闭" closes the main window, as its close box does.
+  connect(close_, &QAction::triggered, this, &QWidget::close);
 }
 
 void FrmCostList::BuildClient() {
@@ -262,6 +264,8 @@ void FrmCostList::BuildClient() {
     widget->setObjectName(
         QString::fromLatin1(FieldName(f).data(), static_cast<qsizetype>(FieldName(f).size())));
     widget->setGeometry(box.ToPixels());
+    // Opaque on the white client area: a new text repaints the box alone.
+    widget->setAutoFillBackground(true);
     if (background != 0) {
       QPalette pal = edit->palette();
       pal.setColor(QPalette::Base, FromBgr(background));
@@ -326,8 +330,12 @@ void FrmCostList::BuildStatusBar() {
     auto* panel = new QLabel(statusBar_);
     panel->setObjectName(QStringLiteral("St1Panel%1").arg(i + 1));
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panel->setAutoFillBackground(true);  // opaque: the bar beneath need not repaint
     panel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    panel->setGeometry(left, 0, Px(kPanelWidths[i]), Px(kStatusBar.height));
+    // A fixed size also keeps a new text from asking the bar for a new
+    // layout, so only the panel itself repaints.
+    panel->setFixedSize(Px(kPanelWidths[i]), Px(kStatusBar.height));
+    panel->move(left, 0);
     left += Px(kPanelWidths[i]);
     panels_[i] = panel;
   }

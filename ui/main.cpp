@@ -4,15 +4,18 @@
 
 #include <QApplication>
 
+#include "ui/font_warm_up.h"
 #include "ui/frm_cost_list.h"
 #include "ui/lifetime.h"
 
 int main(int argc, char** argv) {
+  kelvora::ui::FontWarmUp fonts;
   // The program takes no command line of its own: Qt sees only the name.
   int qtArgc = argc > 0 ? 1 : 0;
   QApplication app(qtArgc, argv);
   kelvora::ui::QuitWhenAllClosed lifetime;
 
+  fonts.Wait();
   kelvora::ui::FrmCostList window;
   lifetime.Track(&window);
   window.Load();

@@ -157,6 +157,31 @@ class FrmCostListTest : public QObject {
     QCOMPARE(text(Field::TxtRMBCost), QStringLiteral("0"));
   }
 
+  void a_keystroke_repaints_only_the_widgets_whose_text_changed() {
+    focus(Field::TxtWireWg);
+    QTest::keyClicks(edit(Field::TxtWireWg), QStringLiteral("1"));
+    QApplication::processEvents();
+
+    struct PaintLog : QObject {
+      QSet<QString> painted;
+      bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint) painted << o->objectName();
+        return false;
+      }
+    } log;
+    qApp->installEventFilter(&log);
+    QTest::keyClicks(edit(Field::TxtWireWg), QStringLiteral("2"));
+    QApplication::processEvents();
+    qApp->removeEventFilter(&log);
+    // Panels 2 and 3 (margin, tax) keep their texts, and so does every
+    // field outside the cascade.
+    const QSet<QString> changed{"TxtWireWg", "TxtWireCost", "TxtCost",   "TxtRMBCost", "TxtWhj",
+                                "St1Panel1", "St1Panel4",   "St1Panel5", "St1Panel6"};
+    QVERIFY(log.painted.contains(QStringLiteral("TxtWireCost")));
+    QVERIFY2(log.painted.subtract(changed).isEmpty(),
+             qPrintable(QStringList(log.painted.values()).join(' ')));
+  }
+
   void full_width_digits_count_as_digits() {
     focus(Field::TxtWireWg);
     TypeText(edit(Field::TxtWireWg), QStringLiteral("１２"));

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <thread>
+
+namespace kelvora::ui {
+
+// Loads the system's font configuration on a second thread while the
+// toolkit connects to the display, so the first window's text finds it
+// ready. Where the program is built without fontconfig it does nothing.
+// Wait() returns once the configuration is loaded; it must be called
+// before the first widget that shows text is created.
+class FontWarmUp {
+ public:
+  FontWarmUp();
+  ~FontWarmUp() { Wait(); }
+
+  FontWarmUp(const FontWarmUp&) = delete;
+  FontWarmUp& operator=(const FontWarmUp&) = delete;
+
+  void Wait() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::thread thread_;
+};
+
+}  // namespace kelvora::ui

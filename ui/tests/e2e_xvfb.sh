@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The built program in a real X server: it starts, maps one window whose
+# client area is 361 x 505 pixels below the menu bar, takes keystrokes, shows
+# the recalculated quotation, and ends when its window is closed.
+# Usage: e2e_xvfb.sh PATH-TO-KELVORA
+set -euo pipefail
+program=$1
+
+if [ -z "${KELVORA_IN_XVFB:-}" ]; then
+  export KELVORA_IN_XVFB=1
+  exec xvfb-run -a -s '-screen 0 1024x768x24' bash "$0" "$@"
+fi
+
+fail() { echo "FAIL: $*"; kill "$pid" 2>/dev/null || true; exit 1; }
+
+"$program" &
+pid=$!
+wid=$(timeout 20 xdotool search --sync --onlyvisible --name 'Kelvora成本预算与报价助手' | head -n 1) ||
+  fail "no window mapped"
+[ "$(xdotool search --onlyvisible --pid "$pid" | wc -l)" -eq 1 ] || fail "more than one window"
+
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+[ "$WIDTH" -eq 361 ] || fail "width $WIDTH"
+menu=$((HEIGHT - 505))
+[ "$menu" -ge 10 ] && [ "$menu" -le 40 ] || fail "height $HEIGHT: no 505-pixel client area below a menu bar"
+
+xdotool windowfocus --sync "$wid"
+# Tab into the usage of the first row, type 2, then Enter along the entry
+# chain to the home quotation, which selects its text; copy it.
+xdotool key --delay 30 Tab 2
+for _ in $(seq 18); do xdotool key --delay 20 Return; done
+xdotool key ctrl+c
+sleep 0.5
+quote=$(timeout 5 xclip -o -selection clipboard || true)
+[ "$quote" = "162" ] || fail "home quotation shows '$quote', not 162"
+
+# The menu command 关闭, the second on the menu bar, closes the window.
+xdotool mousemove --window "$wid" 60 $((menu / 2)) click 1
+for _ in $(seq 50); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "still running after its window closed"
+wait "$pid" || fail "exit status $?"
+echo "PASS: started, took keystrokes, quoted 162, ended when closed"
