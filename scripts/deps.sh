@@ -10,7 +10,7 @@ packages=(
   # the window: Qt 6 Widgets and a Song-style Simplified Chinese face
   qt6-base-dev libgl-dev libfontconfig-dev fonts-arphic-gbsn00lp
   # tests and benchmarks, also in a real X server
-  libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils xclip libx11-dev
+  libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils xclip libx11-dev desktop-file-utils appstream
 )
 
 missing=()

@@ -7,18 +7,27 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPainter>
+#include <QPrinter>
 #include <QScreen>
 #include <QStatusBar>
 #include <QVBoxLayout>
 #include <climits>
 #include <optional>
 
-#include "ui/appearance.h"
+#include "resources/app_identity.h"
+#include "resources/appearance.h"
+#include "resources/twips.h"
 #include "ui/entry_flow.h"
-#include "ui/twips.h"
+#include "ui/printing.h"
 
 namespace kelvora::ui {
+
+using look::kTwipsPerPixel;
+using look::Px;
+using look::PxRounded;
+using look::TwipRect;
 
 namespace {
 
@@ -183,8 +192,11 @@ FrmCostList::FrmCostList(QWidget* parent)
     : QMainWindow(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("FrmCostList"));
-  setWindowTitle(QStringLiteral("Kelvora成本预算与报价助手"));
-  setFont(DefaultFont());
+  setWindowTitle(
+      QString::fromUtf8(identity::kTitle.data(), static_cast<qsizetype>(identity::kTitle.size())) +
+      QStringLiteral("成本预算与报价助手"));
+  setWindowIcon(QIcon(QStringLiteral(":/kelvora/kelvora.xpm")));
+  setFont(look::DefaultFont());
   BuildMenuBar();
   BuildClient();
   BuildStatusBar();
@@ -211,8 +223,11 @@ void FrmCostList::BuildMenuBar() {
   close_->setObjectName(QStringLiteral("cl"));
   about_ = bar->addAction(QStringLiteral("关于"));
   about_->setObjectName(QStringLiteral("Ab"));
+  connect(print_, &QAction::triggered, this, &FrmCostList::Print);
   // "关闭" closes the main window, as its close box does.
   connect(close_, &QAction::triggered, this, &QWidget::close);
+  connect(about_, &QAction::triggered, this,
+          [this] { aboutBox_.Show([this](QWidget* box) { emit windowOpened(box); }); });
 }
 
 void FrmCostList::BuildClient() {
@@ -278,7 +293,7 @@ void FrmCostList::BuildClient() {
   for (const LabelSpec& spec : kLabels) {
     QLabel* label = addLabel(spec.name, spec.left, spec.top, spec.caption, spec.background);
     if (std::string_view(spec.name) == "Label15") {
-      label->setFont(TitleFont());
+      label->setFont(look::TitleFont());
       label->adjustSize();
     } else if (std::string_view(spec.name) == "LbDate") {
       date_ = label;
@@ -391,6 +406,23 @@ void FrmCostList::Load() {
   sheet_.SetDateText(today.toStdString());
   date_->setText(today);
   date_->adjustSize();
+}
+
+}  // namespace kelvora::ui
+
+namespace kelvora::ui {
+
+void FrmCostList::Print() {
+  std::unique_ptr<QPrinter> printer = printerFactory_ ? printerFactory_() : DefaultPrinter();
+  const QString failure =
+      printer ? PrintImage(*client_, *printer) : QStringLiteral("没有默认打印机");
+  if (failure.isEmpty()) return;
+  about::EnsureToolkitTranslations();
+  QMessageBox box(
+      QMessageBox::Warning,
+      QString::fromUtf8(identity::kTitle.data(), static_cast<qsizetype>(identity::kTitle.size())),
+      QStringLiteral("未打印：%1。").arg(failure), QMessageBox::Ok, this);
+  box.exec();
 }
 
 }  // namespace kelvora::ui

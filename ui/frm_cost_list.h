@@ -16,10 +16,14 @@
 #include <QPointF>
 #include <QSizeF>
 #include <array>
+#include <functional>
+#include <memory>
 
+#include "about/frm_about.h"
 #include "sheet/cost_sheet.h"
 
 class QAction;
+class QPrinter;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -62,6 +66,23 @@ class FrmCostList : public QMainWindow, private SheetObserver {
   // write today's date into LbDate. Runs once, while the window is hidden.
   void Load();
 
+  // "打印": the client area as it looks now onto one page of the default
+  // printer, one document, no dialog. When nothing can be printed, a message
+  // box says why; nothing else changes.
+  void Print();
+
+  // "关于": the one about box of the run.
+  about::AboutBox& aboutBox() { return aboutBox_; }
+
+  // Where Print gets its printer; the default printer unless a test says.
+  void setPrinterFactory(std::function<std::unique_ptr<QPrinter>()> factory) {
+    printerFactory_ = std::move(factory);
+  }
+
+ signals:
+  // A window of the program opened (the about box, each time it loads).
+  void windowOpened(QWidget* window);
+
  private:
   void BuildClient();
   void BuildStatusBar();
@@ -73,6 +94,8 @@ class FrmCostList : public QMainWindow, private SheetObserver {
   void StepErrorChanged(Step s) override;
 
   CostSheet sheet_;
+  about::AboutBox aboutBox_;
+  std::function<std::unique_ptr<QPrinter>()> printerFactory_;
   QWidget* client_ = nullptr;
   std::array<QWidget*, kFieldCount> fields_{};
   QComboBox* combo_ = nullptr;

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 
+#include "resources/app_identity.h"
 #include "ui/font_warm_up.h"
 #include "ui/frm_cost_list.h"
 #include "ui/lifetime.h"
@@ -15,9 +16,13 @@ int main(int argc, char** argv) {
   QApplication app(qtArgc, argv);
   kelvora::ui::QuitWhenAllClosed lifetime;
 
+  QGuiApplication::setDesktopFileName(QString::fromUtf8(kelvora::identity::kAppId.data()));
+
   fonts.Wait();
   kelvora::ui::FrmCostList window;
   lifetime.Track(&window);
+  QObject::connect(&window, &kelvora::ui::FrmCostList::windowOpened, &lifetime,
+                   &kelvora::ui::QuitWhenAllClosed::Track);
   window.Load();
   window.fieldWidget(kelvora::Field::TxtWireType)->setFocus();
   window.show();

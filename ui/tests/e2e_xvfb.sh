@@ -34,12 +34,20 @@ sleep 0.5
 quote=$(timeout 5 xclip -o -selection clipboard || true)
 [ "$quote" = "162" ] || fail "home quotation shows '$quote', not 162"
 
-# The menu command 关闭, the second on the menu bar, closes the window.
+# 关于, the third command, opens the about box; the program runs on with it
+# after 关闭, the second, closes the main window, and ends when it closes.
+xdotool mousemove --window "$wid" 98 $((menu / 2)) click 1
+about=$(timeout 10 xdotool search --sync --onlyvisible --name '关于 Kelvora' | head -n 1) ||
+  fail "no about box"
 xdotool mousemove --window "$wid" 60 $((menu / 2)) click 1
+sleep 0.5
+kill -0 "$pid" 2>/dev/null || fail "ended while the about box was open"
+xdotool windowfocus --sync "$about"
+xdotool key Escape
 for _ in $(seq 50); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done
-kill -0 "$pid" 2>/dev/null && fail "still running after its window closed"
+kill -0 "$pid" 2>/dev/null && fail "still running after its last window closed"
 wait "$pid" || fail "exit status $?"
-echo "PASS: started, took keystrokes, quoted 162, ended when closed"
+echo "PASS: started, took keystrokes, quoted 162, ran on with the about box, ended when both closed"

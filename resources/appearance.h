@@ -2,7 +2,7 @@
 
 #include <QFont>
 
-namespace kelvora::ui {
+namespace kelvora::look {
 
 // "宋体" 9 pt: a Chinese character 12 pixels square, a Latin one half as
 // wide. SimSun where it is installed, else a Song (Ming) style Simplified
@@ -12,4 +12,4 @@ QFont DefaultFont();
 // The title face: "宋体" 12 pt, bold.
 QFont TitleFont();
 
-}  // namespace kelvora::ui
+}  // namespace kelvora::look

@@ -9,7 +9,7 @@
 #include <QSize>
 #include <cmath>
 
-namespace kelvora::ui {
+namespace kelvora::look {
 
 inline constexpr int kTwipsPerPixel = 15;
 
@@ -28,4 +28,4 @@ inline int PxRounded(float twips) {
   return static_cast<int>(std::lround(twips / static_cast<float>(kTwipsPerPixel)));
 }
 
-}  // namespace kelvora::ui
+}  // namespace kelvora::look

@@ -1,8 +1,8 @@
-#include "ui/appearance.h"
+#include "resources/appearance.h"
 
 #include <QStringList>
 
-namespace kelvora::ui {
+namespace kelvora::look {
 namespace {
 
 QFont SongFont(int pixelSize) {
@@ -30,4 +30,4 @@ QFont TitleFont() {
   return font;
 }
 
-}  // namespace kelvora::ui
+}  // namespace kelvora::look

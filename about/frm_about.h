@@ -1,0 +1,78 @@
+#pragma once
+
+// frmAbout: the about box. It shows the application's title and version,
+// a description and the maker's web address; four of its parts open that
+// address, "确定" closes it and "系统信息(&S)..." starts the system
+// information viewer.
+//
+// There is one shared box per run (AboutBox): created on the first "关于",
+// its window is loaded (Load runs) each time it opens and unloaded when it
+// closes. It is modeless and has no owner, so the main window goes on
+// working and the program runs on while it is open.
+
+#include <QDialog>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+#include "about/sys_info.h"
+
+class QLabel;
+class QPushButton;
+
+namespace kelvora::about {
+
+// The maker's web address as a URL: https:// put in front of the setting.
+QString WebUrl();
+// Opens the maker's web page with the desktop's handler; a failure leaves
+// no trace.
+void OpenWebAddress();
+
+class FrmAbout : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit FrmAbout(Registry& registry, ProcessLayer& processes);
+
+  // Caption, version line and title from the application identity.
+  void Load();
+
+  void StartSysInfo();
+  bool GetKeyValue(std::uint32_t keyRoot, const std::string& keyName, const std::string& subKeyRef,
+                   std::string& keyVal);
+
+ private:
+  Registry& registry_;
+  ProcessLayer& processes_;
+  QLabel* title_ = nullptr;
+  QLabel* version_ = nullptr;
+};
+
+// The one about box of the run.
+class AboutBox {
+ public:
+  AboutBox();
+  ~AboutBox();
+
+  // Loads the box if it is not open (running Load), shows it and brings it
+  // to the front. Called again while it is open, it only activates it.
+  // `opened` hears of each newly loaded window (the program tracks it to
+  // know when its last window closes).
+  void Show(const std::function<void(QWidget*)>& opened = {});
+
+  FrmAbout* window() const { return window_; }
+
+  // For tests: the registry and the process layer the box works with.
+  void SetPlatform(std::unique_ptr<Registry> registry, std::unique_ptr<ProcessLayer> processes);
+
+ private:
+  std::unique_ptr<Registry> registry_;
+  std::unique_ptr<ProcessLayer> processes_;
+  QPointer<FrmAbout> window_;
+};
+
+// Loads Qt's own Simplified Chinese texts (the OK button of a message box
+// reads 确定), once, the first time a message box is about to show.
+void EnsureToolkitTranslations();
+
+}  // namespace kelvora::about

@@ -1,0 +1,152 @@
+#include <QDesktopServices>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QtTest>
+
+#include "about/frm_about.h"
+
+using kelvora::about::AboutBox;
+using kelvora::about::FrmAbout;
+
+// Receives the URLs that the about box opens.
+class UrlSink : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl> opened;
+ public slots:
+  void open(const QUrl& url) { opened << url; }
+};
+
+class FrmAboutTest : public QObject {
+  Q_OBJECT
+
+  UrlSink sink_;
+  std::unique_ptr<AboutBox> box_;
+
+  FrmAbout* show() {
+    box_->Show();
+    FrmAbout* w = box_->window();
+    if (w && !QTest::qWaitForWindowActive(w)) return nullptr;
+    return w;
+  }
+  template <class T>
+  T* child(const char* name) {
+    return box_->window()->findChild<T*>(QString::fromLatin1(name));
+  }
+  void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+
+ private slots:
+  void initTestCase() { QDesktopServices::setUrlHandler("https", &sink_, "open"); }
+  void cleanupTestCase() { QDesktopServices::unsetUrlHandler("https"); }
+  void init() {
+    box_ = std::make_unique<AboutBox>();
+    sink_.opened.clear();
+  }
+  void cleanup() { box_.reset(); }
+
+  void load_sets_the_three_texts_from_the_identity() {
+    FrmAbout* w = show();
+    QVERIFY(w);
+    QCOMPARE(w->windowTitle(), QStringLiteral("关于 Kelvora"));
+    QCOMPARE(child<QLabel>("lblVersion")->text(), QStringLiteral("版本 1.0.2"));
+    QCOMPARE(child<QLabel>("lblTitle")->text(), QStringLiteral("Kelvora"));
+    QCOMPARE(child<QLabel>("Label1")->text(),
+             QStringLiteral("需要更多详尽的软件服务请登录www.kelvora.example"));
+    QCOMPARE(w->size(), QSize(382, 237));
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("cmdOK"));
+  }
+
+  void a_second_show_while_open_keeps_one_box() {
+    FrmAbout* first = show();
+    box_->Show();
+    QCOMPARE(box_->window(), first);
+    int boxes = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (qobject_cast<FrmAbout*>(w) && w->isVisible()) ++boxes;
+    }
+    QCOMPARE(boxes, 1);
+  }
+
+  void enter_and_escape_close_it_and_it_loads_again_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("Enter on OK") << int(Qt::Key_Return) << "cmdOK";
+    QTest::newRow("Esc on OK") << int(Qt::Key_Escape) << "cmdOK";
+    QTest::newRow("Enter on the picture") << int(Qt::Key_Return) << "picIcon";
+    QTest::newRow("Esc on the picture") << int(Qt::Key_Escape) << "picIcon";
+  }
+  void enter_and_escape_close_it_and_it_loads_again() {
+    QFETCH(int, key);
+    QFETCH(QString, focus);
+    QPointer<FrmAbout> w = show();
+    auto* target = w->findChild<QWidget*>(focus);
+    target->setFocus();
+    QTRY_VERIFY(target->hasFocus());
+    QTest::keyClick(target, static_cast<Qt::Key>(key));
+    QTRY_VERIFY(!w);  // unloaded
+    FrmAbout* again = show();
+    QVERIFY(again);
+    QCOMPARE(child<QLabel>("lblVersion")->text(), QStringLiteral("版本 1.0.2"));
+  }
+
+  void tab_order_is_ok_picture_sysinfo() {
+    show();
+    QStringList order;
+    for (int i = 0; i < 3; ++i) {
+      order << QApplication::focusWidget()->objectName();
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCOMPARE(order, (QStringList{"cmdOK", "picIcon", "cmdSysInfo"}));
+  }
+
+  void links_open_the_web_address_and_other_labels_do_not_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("title") << "lblTitle" << true;
+    QTest::newRow("picture") << "picIcon" << true;
+    QTest::newRow("web line") << "Label1" << true;
+    QTest::newRow("empty lower left") << "lblDisclaimer" << true;
+    QTest::newRow("version line") << "lblVersion" << false;
+    QTest::newRow("description") << "lblDescription" << false;
+  }
+  void links_open_the_web_address_and_other_labels_do_not() {
+    QFETCH(QString, name);
+    QFETCH(bool, opens);
+    show();
+    click(box_->window()->findChild<QWidget*>(name));
+    QCOMPARE(sink_.opened,
+             opens ? QList<QUrl>{QUrl("https://www.kelvora.example")} : QList<QUrl>{});
+  }
+
+  void system_information_unavailable_says_so_in_chinese() {
+    show();
+    QString text, title, button;
+    bool hasIcon = true;
+    QTimer answer;  // answers the message box once it shows
+    connect(&answer, &QTimer::timeout, [&] {
+      auto* mb = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!mb) return;
+      text = mb->text();
+      title = mb->windowTitle();
+      hasIcon = mb->icon() != QMessageBox::NoIcon;
+      if (mb->buttons().size() == 1) button = mb->buttons().first()->text();
+      mb->accept();
+      answer.stop();
+    });
+    answer.start(10);
+    // No registry on this platform and no desktop viewer faked in: the
+    // message, whatever is installed, once the path has no viewer on it.
+    qputenv("PATH", "/nonexistent");
+    // Alt+S, the access key of 系统信息(&S)..., through the window system.
+    QTest::keyClick(box_->window()->windowHandle(), Qt::Key_S, Qt::AltModifier);
+    // The button clicks itself a moment after its access key.
+    QTRY_COMPARE(text, QStringLiteral("此时系统信息不可用"));
+    QCOMPARE(title, QStringLiteral("Kelvora"));
+    QVERIFY(!hasIcon);
+    QCOMPARE(button, QStringLiteral("确定"));
+  }
+};
+
+QTEST_MAIN(FrmAboutTest)
+#include "frm_about_test.moc"

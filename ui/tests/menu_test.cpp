@@ -1,0 +1,126 @@
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "ui/frm_cost_list.h"
+#include "ui/printing.h"
+
+using kelvora::Field;
+using kelvora::ui::FrmCostList;
+
+class MenuTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<FrmCostList> window_;
+  QTemporaryDir dir_;
+  int printed_ = 0;
+
+  QStringList everyText() {
+    QStringList texts;
+    for (const auto& info : kelvora::kFields) texts << window_->lineEdit(info.field)->text();
+    for (int p = 1; p <= kelvora::kPanelCount; ++p) texts << window_->panel(p)->text();
+    return texts;
+  }
+  static int PageCount(const QString& pdf) {
+    QFile f(pdf);
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray data = f.readAll();
+    return static_cast<int>(data.count("/Type /Page\n") + data.count("/Type /Page\r") +
+                            data.count("/Type /Page/") + data.count("/Type /Page "));
+  }
+
+ private slots:
+  void init() {
+    window_ = std::make_unique<FrmCostList>();
+    window_->Load();
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    printed_ = 0;
+    window_->setPrinterFactory([this] {
+      auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+      printer->setOutputFormat(QPrinter::PdfFormat);
+      printer->setOutputFileName(dir_.filePath(QStringLiteral("page%1.pdf").arg(++printed_)));
+      return printer;
+    });
+  }
+  void cleanup() { window_.reset(); }
+
+  void print_makes_one_page_per_command_and_changes_nothing() {
+    auto* usage = window_->lineEdit(Field::TxtWireWg);
+    usage->setFocus();
+    QTRY_VERIFY(usage->hasFocus());
+    QTest::keyClicks(usage, QStringLiteral("2"));
+    const QStringList before = everyText();
+
+    window_->printAction()->trigger();
+    window_->printAction()->trigger();
+    QCOMPARE(printed_, 2);
+    for (int i = 1; i <= 2; ++i) {
+      QCOMPARE(PageCount(dir_.filePath(QStringLiteral("page%1.pdf").arg(i))), 1);
+    }
+    QCOMPARE(everyText(), before);
+    QVERIFY(usage->hasFocus());
+  }
+
+  void the_page_shows_the_window_image_in_its_proportions() {
+    QImage page(1000, 2000, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    kelvora::ui::DrawScaled(*window_->client(), painter, QRectF(0, 0, 1000, 2000));
+    painter.end();
+    // The image fills the width: 1000 wide, 1000 * 505 / 361 high.
+    const int height = qRound(1000.0 * 505 / 361);
+    int darkRows = 0;
+    for (int y = 0; y < page.height(); ++y) {
+      for (int x = 0; x < page.width(); x += 7) {
+        if (qGray(page.pixel(x, y)) < 100) {
+          ++darkRows;
+          QVERIFY2(y <= height + 2, "drawing below the window's image");
+          break;
+        }
+      }
+    }
+    QVERIFY(darkRows > 100);  // texts, frames and rules, not a blank page
+  }
+
+  void print_without_a_printer_says_so_and_changes_nothing() {
+    window_->setPrinterFactory([] { return std::unique_ptr<QPrinter>(); });
+    const QStringList before = everyText();
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+      if (auto* mb = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        shown = mb->windowTitle() + QChar('|') + mb->text();
+        mb->accept();
+      }
+    });
+    window_->printAction()->trigger();
+    QCOMPARE(shown, QStringLiteral("Kelvora|未打印：没有默认打印机。"));
+    QCOMPARE(everyText(), before);
+  }
+
+  void about_opens_one_box_and_tells_the_program() {
+    QList<QWidget*> opened;
+    connect(window_.get(), &FrmCostList::windowOpened, this, [&](QWidget* w) { opened << w; });
+    window_->aboutAction()->trigger();
+    window_->aboutAction()->trigger();
+    QCOMPARE(opened.size(), 1);
+    QTRY_VERIFY(opened.first()->isVisible());
+    QCOMPARE(opened.first()->windowTitle(), QStringLiteral("关于 Kelvora"));
+    opened.first()->close();
+  }
+
+  void close_command_closes_the_main_window() {
+    window_->closeAction()->trigger();
+    QVERIFY(!window_->isVisible());
+  }
+};
+
+QTEST_MAIN(MenuTest)
+#include "menu_test.moc"
