@@ -35,3 +35,21 @@ function(kelvora_add_qt_test name)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
+
+# kelvora_add_fuzzer(NAME SOURCES a.cpp ... LIBS kelvora::calc ... SEEDS dir)
+# A libFuzzer target, and a short run of it over its seed corpus as a test.
+set(KELVORA_FUZZ_SECONDS 15 CACHE STRING "How long each fuzz target runs in the test suite")
+function(kelvora_add_fuzzer name)
+  cmake_parse_arguments(ARG "" "SEEDS" "SOURCES;LIBS" ${ARGN})
+  if(NOT KELVORA_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} kelvora_warnings)
+  # Runs on a scratch copy of the seeds, so the repository's corpus stays small.
+  add_test(NAME ${name}
+           COMMAND bash ${PROJECT_SOURCE_DIR}/cmake/run_fuzzer.sh $<TARGET_FILE:${name}>
+                   ${ARG_SEEDS} ${KELVORA_FUZZ_SECONDS})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+endfunction()

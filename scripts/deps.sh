@@ -8,9 +8,9 @@ packages=(
   # build
   cmake ninja-build g++ pkg-config
   # the window: Qt 6 Widgets and a Song-style Simplified Chinese face
-  qt6-base-dev libgl-dev libfontconfig-dev fonts-arphic-gbsn00lp
+  qt6-base-dev libgl-dev libfontconfig-dev fonts-arphic-gbsn00lp qt6-translations-l10n
   # tests and benchmarks, also in a real X server
-  libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils xclip libx11-dev desktop-file-utils appstream
+  libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth xdotool x11-utils xclip libx11-dev desktop-file-utils appstream
 )
 
 missing=()

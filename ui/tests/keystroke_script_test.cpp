@@ -1,0 +1,76 @@
+// Random edit scripts typed through real keystrokes leave every widget
+// showing exactly what the sheet holds.
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QtTest>
+#include <random>
+
+#include "ui/frm_cost_list.h"
+
+using kelvora::Field;
+using kelvora::ui::FrmCostList;
+
+namespace {
+
+// Pieces a user can type: digits, signs, letters, full-width forms, CJK.
+const QStringList kPieces{"0",         "1",  "2",   "5",  "9",   ".",     "-",
+                          "+",         "e",  "E",   "&H", "F",   " ",     "kg",
+                          "abc",       ",",  "100", "35", "6.9", "1e308", "1e39",
+                          "99.999999", "１", "．",  "－", "　",  "美元",  "2.675"};
+
+void TypeText(QWidget* w, const QString& text) {
+  for (QChar ch : text) {
+    QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+  }
+}
+
+}  // namespace
+
+class KeystrokeScriptTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void widgets_show_what_the_sheet_holds() {
+    for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+      FrmCostList window;
+      window.Load();
+      window.show();
+      QVERIFY(QTest::qWaitForWindowActive(&window));
+      std::mt19937 rng(seed);
+      auto next = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+
+      for (int step = 0; step < 60; ++step) {
+        const auto field = static_cast<Field>(next(static_cast<int>(kelvora::kFieldCount)));
+        QWidget* widget = window.fieldWidget(field);
+        widget->setFocus();
+        QTRY_VERIFY(widget->hasFocus());
+        QLineEdit* edit = window.lineEdit(field);
+        const int action = next(10);
+        if (field == Field::Combo1 && action == 0) {
+          QTest::keyClick(window.combo(), next(2) ? Qt::Key_Down : Qt::Key_Up);
+        } else if (action <= 5) {
+          edit->end(false);
+          TypeText(edit, kPieces[next(static_cast<int>(kPieces.size()))]);
+        } else if (action <= 7) {
+          edit->end(false);
+          QTest::keyClick(edit, Qt::Key_Backspace);
+        } else {
+          edit->selectAll();
+          TypeText(edit, kPieces[next(static_cast<int>(kPieces.size()))]);
+        }
+
+        for (const auto& info : kelvora::kFields) {
+          const std::string& held = window.sheet().Text(info.field);
+          QCOMPARE(window.lineEdit(info.field)->text(), QString::fromStdString(held));
+        }
+        for (int p = 1; p <= kelvora::kPanelCount; ++p) {
+          QCOMPARE(window.panel(p)->text(), QString::fromStdString(window.sheet().PanelText(p)));
+        }
+      }
+    }
+  }
+};
+
+QTEST_MAIN(KeystrokeScriptTest)
+#include "keystroke_script_test.moc"
