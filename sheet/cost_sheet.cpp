@@ -1,6 +1,7 @@
 #include "sheet/cost_sheet.h"
 
 #include <cmath>
+#include <span>
 
 #include "calc/numeric_text.h"
 #include "calc/yusuan.h"
@@ -72,6 +73,20 @@ constexpr std::array<Row, 6> kUsageOrder{Row::Core, Row::Wire, Row::CT, Row::Bs,
 double Checked(double sum) {
   if (!std::isfinite(sum)) throw NumericError(NumericError::Kind::kOverflow);
   return sum;
+}
+
+// A column of rows added in double precision, left to right in the given
+// order (the order decides the last bit); kOverflow when the sum leaves the
+// double range.
+double SumInOrder(const CostSheet& sheet, std::span<const Row> order, Field CostLine::*column) {
+  double sum = 0;
+  bool first = true;
+  for (Row r : order) {
+    const double value = ReadLeadingNumber(sheet.Text(LineOf(r).*column));
+    sum = first ? value : Checked(sum + value);
+    first = false;
+  }
+  return Checked(sum);
 }
 
 float ReadSingle(const std::string& text) {
@@ -175,14 +190,7 @@ void CostSheet::RecalcLineCost(Row row) {
 
 void CostSheet::RecalcTotal() {
   Run(Step::RecalcTotal, [&] {
-    double sum = 0;
-    bool first = true;
-    for (Row r : kTotalOrder) {
-      const double value = ReadLeadingNumber(Text(LineOf(r).cost));
-      sum = first ? value : Checked(sum + value);
-      first = false;
-    }
-    SetText(Field::TxtCost, FormatTwoDecimals(Checked(sum)));
+    SetText(Field::TxtCost, FormatTwoDecimals(SumInOrder(*this, kTotalOrder, &CostLine::cost)));
   });
 }
 
@@ -208,14 +216,9 @@ void CostSheet::RecalcQuote() {
 
 void CostSheet::RefreshStatusBar() {
   Run(Step::RefreshStatusBar, [&] {
-    double sum = 0;
-    bool first = true;
-    for (Row r : kUsageOrder) {
-      const double value = ReadLeadingNumber(Text(LineOf(r).usage));
-      sum = first ? value : Checked(sum + value);
-      first = false;
-    }
-    std::string usage = Joined(FormatTwoDecimals(Checked(sum)), "kg");
+    // Every panel is written only once the sum is known not to overflow.
+    std::string usage =
+        Joined(FormatTwoDecimals(SumInOrder(*this, kUsageOrder, &CostLine::usage)), "kg");
     SetPanel(1, std::move(usage));
     SetPanel(2, Joined("毛", Text(Field::TxtMlv), "%"));
     SetPanel(3, Joined("税", Text(Field::TxtSLv), "%"));
