@@ -14,8 +14,10 @@ class WindowsRegistry : public Registry {
   long OpenKey(std::uint32_t root, std::string_view path, std::uint32_t access, Key& key) override {
     HKEY handle = nullptr;
     const std::string p(path);
-    const LONG rc = RegOpenKeyExA(reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(root)),
-                                  p.c_str(), 0, access, &handle);
+    // The predefined roots are negative LONGs widened to a handle, as
+    // HKEY_LOCAL_MACHINE is in <winreg.h>.
+    const auto rootKey = reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<LONG>(root)));
+    const LONG rc = RegOpenKeyExA(rootKey, p.c_str(), 0, access, &handle);
     key = reinterpret_cast<Key>(handle);
     return rc;
   }
