@@ -58,6 +58,20 @@ TEST(BadInput, EveryFieldTakesAnyText) {
   }
 }
 
+TEST(BadInput, HugeExponentsAndRadixRunsCompleteTheirCascade) {
+  CostSheet sheet;
+  sheet.SetText(Field::TxtCTWg, "&H" + std::string(10'000, 'F'));  // beyond 32 bits: +infinity
+  EXPECT_EQ(sheet.LastError(Step::RecalcLineCostCT), NumericError::Kind::kOverflow);
+  sheet.SetText(Field::TxtCTWg, "1e-999999999");
+  EXPECT_EQ(sheet.Text(Field::TxtCTCost), "0.00");
+  EXPECT_FALSE(sheet.LastError(Step::RecalcLineCostCT));
+  sheet.SetText(Field::TxtCost, "1e999999999");  // no two-decimal form: it stays
+  EXPECT_EQ(sheet.Text(Field::TxtCost), "1e999999999");
+  EXPECT_EQ(sheet.PanelText(4), "￥1e999999999");
+  sheet.SetText(Field::TxtMlv, "-1e999999999");
+  EXPECT_EQ(sheet.LastError(Step::RecalcQuote), NumericError::Kind::kOverflow);
+}
+
 TEST(BadInput, MegabytePasteCompletesItsCascade) {
   CostSheet sheet;
   const std::string digits(1 << 20, '9');
