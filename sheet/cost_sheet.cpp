@@ -26,7 +26,7 @@ struct Binding {
 };
 
 // The Change bindings of the sheet; every field not listed raises Change
-// with no handler (the specification fields and TxtWhj).
+// with no handler (the Type fields and TxtWhj).
 constexpr Binding kChangeBindings[] = {
     {Field::TxtWireWg, OnChange::kLineCost},  {Field::TxtWirePrice, OnChange::kLineCost},
     {Field::TxtCoreWg, OnChange::kLineCost},  {Field::TxtCorePrice, OnChange::kLineCost},

@@ -75,14 +75,14 @@ constexpr SummaryField kSummaryFields[] = {
     {Field::TxtWhj, {3960, 6840, 1215, 270}, 0x00FFFF00, "Label36"},
 };
 
-struct LabelSpec {
+struct LabelLayout {
   const char* name;
   int left, top;
   const char* caption;
   unsigned background;  // &H00BBGGRR&, or 0 for the window's
 };
 
-constexpr LabelSpec kLabels[] = {
+constexpr LabelLayout kLabels[] = {
     {"Label15", 1440, 120, "产品成本预算及报价单", 0},
     {"LbDate", 1560, 600, "", 0x00FFC0FF},
     {"Label7", 240, 1080, "项目        规格        用量   ×  单价    =   成本   ", 0x00E0E0E0},
@@ -97,11 +97,11 @@ constexpr LabelSpec kLabels[] = {
     {"Label36", 240, 6840, "外汇报价", 0},
 };
 
-struct RuleSpec {
+struct RuleLayout {
   const char* name;
   int x1, y1, x2;
 };
-constexpr RuleSpec kRules[] = {
+constexpr RuleLayout kRules[] = {
     {"Line5", 1440, 480, 3960}, {"Line1", 120, 1320, 5280}, {"Line2", 120, 4320, 5280},
     {"Line3", 120, 4800, 5280}, {"Line4", 120, 5640, 5280}, {"Line6", 120, 7200, 5280},
 };
@@ -290,12 +290,12 @@ void FrmCostList::BuildClient() {
     return widget;
   };
 
-  for (const LabelSpec& spec : kLabels) {
-    QLabel* label = addLabel(spec.name, spec.left, spec.top, spec.caption, spec.background);
-    if (std::string_view(spec.name) == "Label15") {
+  for (const LabelLayout& item : kLabels) {
+    QLabel* label = addLabel(item.name, item.left, item.top, item.caption, item.background);
+    if (std::string_view(item.name) == "Label15") {
       label->setFont(look::TitleFont());
       label->adjustSize();
-    } else if (std::string_view(spec.name) == "LbDate") {
+    } else if (std::string_view(item.name) == "LbDate") {
       date_ = label;
       label->resize(Px(90), Px(180));
     }
@@ -314,17 +314,17 @@ void FrmCostList::BuildClient() {
     }
   }
 
-  for (const SummaryField& spec : kSummaryFields) {
-    QWidget* field = addField(spec.field, spec.box, spec.background);
-    auto* caption = client_->findChild<QLabel*>(QString::fromLatin1(spec.label));
+  for (const SummaryField& item : kSummaryFields) {
+    QWidget* field = addField(item.field, item.box, item.background);
+    auto* caption = client_->findChild<QLabel*>(QString::fromLatin1(item.label));
     caption->setBuddy(field);
     field->setAccessibleName(Spoken(caption->text().toUtf8().constData()));
   }
 
-  for (const RuleSpec& spec : kRules) {
+  for (const RuleLayout& item : kRules) {
     auto* line = new RuleLine(client_);
-    line->setObjectName(QString::fromLatin1(spec.name));
-    line->setGeometry(Px(spec.x1), Px(spec.y1), Px(spec.x2) - Px(spec.x1) + 1, 1);
+    line->setObjectName(QString::fromLatin1(item.name));
+    line->setGeometry(Px(item.x1), Px(item.y1), Px(item.x2) - Px(item.x1) + 1, 1);
   }
 
   for (std::size_t i = 0; i < kFieldCount; ++i) {
