@@ -326,10 +326,6 @@ void FrmCostList::BuildClient() {
     line->setObjectName(QString::fromLatin1(item.name));
     line->setGeometry(Px(item.x1), Px(item.y1), Px(item.x2) - Px(item.x1) + 1, 1);
   }
-
-  for (std::size_t i = 0; i < kFieldCount; ++i) {
-    fieldMarks_[i] = new ErrorMark(fields_[i], client_);
-  }
 }
 
 void FrmCostList::BuildStatusBar() {
@@ -354,7 +350,6 @@ void FrmCostList::BuildStatusBar() {
     left += Px(kPanelWidths[i]);
     panels_[i] = panel;
   }
-  statusMark_ = new ErrorMark(statusBar_, client_);
 }
 
 void FrmCostList::BindFields() {
@@ -390,7 +385,11 @@ void FrmCostList::StepErrorChanged(Step s) {
     const Step other = static_cast<Step>(i);
     if (TargetOf(other) == target && sheet_.LastError(other)) shown = sheet_.LastError(other);
   }
-  (target ? fieldMarks_[Index(*target)] : statusMark_)->Show(shown);
+  // The marks are made on the first error they show: the first frame needs none.
+  ErrorMark*& mark = target ? fieldMarks_[Index(*target)] : statusMark_;
+  if (!mark && !shown) return;
+  if (!mark) mark = new ErrorMark(target ? fields_[Index(*target)] : statusBar_, client_);
+  mark->Show(shown);
 }
 
 void FrmCostList::Load() {
