@@ -22,12 +22,8 @@ namespace {
 using look::Px;
 using look::TwipRect;
 
-QString FromView(std::string_view s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
 QString Title() {
-  return FromView(identity::kTitle);
+  return look::ToQString(identity::kTitle);
 }
 
 constexpr TwipRect kClientArea{0, 0, 5730, 3555};
@@ -72,7 +68,7 @@ void SetBlackText(QLabel* label) {
 }  // namespace
 
 QString WebUrl() {
-  return QStringLiteral("https://") + FromView(identity::kWebAddress);
+  return QStringLiteral("https://") + look::ToQString(identity::kWebAddress);
 }
 
 void OpenWebAddress() {
@@ -134,7 +130,8 @@ FrmAbout::FrmAbout(Registry& registry, ProcessLayer& processes)
 
   auto* link = new ClickLabel(this, &OpenWebAddress);
   link->setObjectName(QStringLiteral("Label1"));
-  link->setText(QStringLiteral("需要更多详尽的软件服务请登录") + FromView(identity::kWebAddress));
+  link->setText(QStringLiteral("需要更多详尽的软件服务请登录") +
+                look::ToQString(identity::kWebAddress));
   link->setGeometry(TwipRect{480, 2160, 5055, 255}.ToPixels());
 
   auto* rule = new EtchedRule(this);
@@ -180,8 +177,8 @@ void FrmAbout::StartSysInfo() {
 #endif
   about::StartSysInfo(registry_, processes_, kHasRegistry, [this] {
     EnsureToolkitTranslations();
-    QMessageBox box(QMessageBox::NoIcon, Title(), FromView(kSysInfoUnavailable), QMessageBox::Ok,
-                    this);
+    QMessageBox box(QMessageBox::NoIcon, Title(), look::ToQString(kSysInfoUnavailable),
+                    QMessageBox::Ok, this);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
   });

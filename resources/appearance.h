@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QFont>
+#include <QString>
+#include <string_view>
 
 namespace kelvora::look {
 
@@ -11,5 +13,10 @@ QFont DefaultFont();
 
 // The title face: "宋体" 12 pt, bold.
 QFont TitleFont();
+
+// Text below the windows is UTF-8; the windows convert at their edge.
+inline QString ToQString(std::string_view utf8) {
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
 
 }  // namespace kelvora::look

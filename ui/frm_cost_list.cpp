@@ -192,9 +192,7 @@ FrmCostList::FrmCostList(QWidget* parent)
     : QMainWindow(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("FrmCostList"));
-  setWindowTitle(
-      QString::fromUtf8(identity::kTitle.data(), static_cast<qsizetype>(identity::kTitle.size())) +
-      QStringLiteral("成本预算与报价助手"));
+  setWindowTitle(look::ToQString(identity::kTitle) + QStringLiteral("成本预算与报价助手"));
   setWindowIcon(QIcon(QStringLiteral(":/kelvora/kelvora.xpm")));
   setFont(look::DefaultFont());
   BuildMenuBar();
@@ -263,7 +261,7 @@ void FrmCostList::BuildClient() {
       combo_->setEditable(true);
       combo_->setInsertPolicy(QComboBox::NoInsert);
       for (std::string_view entry : kComboEntries) {
-        combo_->addItem(QString::fromUtf8(entry.data(), static_cast<qsizetype>(entry.size())));
+        combo_->addItem(look::ToQString(entry));
       }
       combo_->setCompleter(nullptr);  // every keystroke stays the user's own
       edit = combo_->lineEdit();
@@ -275,9 +273,8 @@ void FrmCostList::BuildClient() {
     }
     edit->setMaxLength(INT_MAX);
     const std::string_view text = kFields[Index(f)].defaultText;
-    edit->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-    widget->setObjectName(
-        QString::fromLatin1(FieldName(f).data(), static_cast<qsizetype>(FieldName(f).size())));
+    edit->setText(look::ToQString(text));
+    widget->setObjectName(look::ToQString(FieldName(f)));
     widget->setGeometry(box.ToPixels());
     // Opaque on the white client area: a new text repaints the box alone.
     widget->setAutoFillBackground(true);
@@ -365,7 +362,7 @@ void FrmCostList::BindFields() {
 void FrmCostList::FieldTextChanged(Field f) {
   QLineEdit* edit = lineEdit(f);
   const std::string& text = sheet_.Text(f);
-  const QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  const QString shown = look::ToQString(text);
   if (edit->text() == shown) return;  // the user's own edit, already shown
   const bool focused = edit->hasFocus();
   const int caret = edit->cursorPosition();
@@ -375,7 +372,7 @@ void FrmCostList::FieldTextChanged(Field f) {
 
 void FrmCostList::PanelTextChanged(int n) {
   const std::string& text = sheet_.PanelText(n);
-  panel(n)->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  panel(n)->setText(look::ToQString(text));
 }
 
 void FrmCostList::StepErrorChanged(Step s) {
@@ -417,10 +414,8 @@ void FrmCostList::Print() {
       printer ? PrintImage(*client_, *printer) : QStringLiteral("没有默认打印机");
   if (failure.isEmpty()) return;
   about::EnsureToolkitTranslations();
-  QMessageBox box(
-      QMessageBox::Warning,
-      QString::fromUtf8(identity::kTitle.data(), static_cast<qsizetype>(identity::kTitle.size())),
-      QStringLiteral("未打印：%1。").arg(failure), QMessageBox::Ok, this);
+  QMessageBox box(QMessageBox::Warning, look::ToQString(identity::kTitle),
+                  QStringLiteral("未打印：%1。").arg(failure), QMessageBox::Ok, this);
   box.exec();
 }
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 
 #include "resources/app_identity.h"
+#include "resources/appearance.h"
 #include "ui/font_warm_up.h"
 #include "ui/frm_cost_list.h"
 #include "ui/lifetime.h"
@@ -16,7 +17,7 @@ int main(int argc, char** argv) {
   QApplication app(qtArgc, argv);
   kelvora::ui::QuitWhenAllClosed lifetime;
 
-  QGuiApplication::setDesktopFileName(QString::fromUtf8(kelvora::identity::kAppId.data()));
+  QGuiApplication::setDesktopFileName(kelvora::look::ToQString(kelvora::identity::kAppId));
 
   fonts.Wait();
   kelvora::ui::FrmCostList window;
