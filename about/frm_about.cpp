@@ -95,7 +95,7 @@ FrmAbout::FrmAbout(Registry& registry, ProcessLayer& processes)
       processes_(processes) {
   setObjectName(QStringLiteral("frmAbout"));
   setFont(look::DefaultFont());
-  setWindowIcon(QIcon(QStringLiteral(":/kelvora/kelvora.xpm")));
+  setWindowIcon(look::AppIcon());
   setFixedSize(kClientArea.ToPixels().size());
 
   auto* pic = new ClickLabel(this, &OpenWebAddress);
@@ -104,7 +104,7 @@ FrmAbout::FrmAbout(Registry& registry, ProcessLayer& processes)
   pic->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   pic->setLineWidth(2);
   pic->setAlignment(Qt::AlignCenter);
-  pic->setPixmap(QPixmap(QStringLiteral(":/kelvora/kelvora.xpm")));
+  pic->setPixmap(look::AppIconPixmap());
   pic->setFocusPolicy(Qt::TabFocus);
   pic->setAccessibleName(QStringLiteral("网址"));
 

@@ -1,6 +1,11 @@
 #include "resources/appearance.h"
 
+#include <QPixmap>
 #include <QStringList>
+
+// The picture itself, as XPM: read by QPixmap directly, so showing it
+// needs no image reader or format plugin.
+#include "resources/kelvora.xpm"
 
 namespace kelvora::look {
 namespace {
@@ -22,6 +27,14 @@ QFont SongFont(int pixelSize) {
 
 QFont DefaultFont() {
   return SongFont(12);
+}
+
+QPixmap AppIconPixmap() {
+  return QPixmap(kelvora_icon);
+}
+
+QIcon AppIcon() {
+  return QIcon(AppIconPixmap());
 }
 
 QFont TitleFont() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QIcon>
 #include <QString>
 #include <string_view>
 
@@ -13,6 +14,10 @@ QFont DefaultFont();
 
 // The title face: "宋体" 12 pt, bold.
 QFont TitleFont();
+
+// The application icon of both windows: 32 x 32 pixels in 16 colours.
+QIcon AppIcon();
+QPixmap AppIconPixmap();
 
 // Text below the windows is UTF-8; the windows convert at their edge.
 inline QString ToQString(std::string_view utf8) {

@@ -193,7 +193,7 @@ FrmCostList::FrmCostList(QWidget* parent)
                               Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("FrmCostList"));
   setWindowTitle(look::ToQString(identity::kTitle) + QStringLiteral("成本预算与报价助手"));
-  setWindowIcon(QIcon(QStringLiteral(":/kelvora/kelvora.xpm")));
+  setWindowIcon(look::AppIcon());
   setFont(look::DefaultFont());
   BuildMenuBar();
   BuildClient();

@@ -9,12 +9,14 @@
 #include "ui/font_warm_up.h"
 #include "ui/frm_cost_list.h"
 #include "ui/lifetime.h"
+#include "ui/window_style.h"
 
 int main(int argc, char** argv) {
   kelvora::ui::FontWarmUp fonts;
   // The program takes no command line of its own: Qt sees only the name.
   int qtArgc = argc > 0 ? 1 : 0;
   QApplication app(qtArgc, argv);
+  QApplication::setStyle(new kelvora::ui::WindowStyle);
   kelvora::ui::QuitWhenAllClosed lifetime;
 
   QGuiApplication::setDesktopFileName(kelvora::look::ToQString(kelvora::identity::kAppId));
