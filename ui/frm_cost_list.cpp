@@ -12,7 +12,6 @@
 #include <QPrinter>
 #include <QScreen>
 #include <QStatusBar>
-#include <QVBoxLayout>
 #include <climits>
 #include <optional>
 
@@ -238,9 +237,9 @@ void FrmCostList::BuildClient() {
   client_->setAutoFillBackground(true);
   setCentralWidget(client_);
 
-  auto addLabel = [this](const char* name, int left, int top, const char* caption,
+  auto addLabel = [this](const char* name, int left, int top, std::string_view caption,
                          unsigned background) {
-    auto* label = new QLabel(QString::fromUtf8(caption), client_);
+    auto* label = new QLabel(look::ToQString(caption), client_);
     label->setObjectName(QString::fromLatin1(name));
     label->move(Px(left), Px(top));
     label->setAutoFillBackground(true);
@@ -301,11 +300,11 @@ void FrmCostList::BuildClient() {
   for (std::size_t r = 0; r < kRowCount; ++r) {
     const CostLine& line = kCostLines[r];
     const int top = kRowTop + kRowStep * static_cast<int>(r);
-    QLabel* caption = addLabel(kRowLabels[r], 240, top, line.caption.data(), 0);
+    QLabel* caption = addLabel(kRowLabels[r], 240, top, line.caption, 0);
     for (const Column& column : kColumns) {
       const Field f = line.*column.field;
       QWidget* field = addField(f, {column.left, top, kRowFieldWidth, kFieldHeight}, 0);
-      field->setAccessibleName(Spoken(line.caption.data()) + QChar(' ') +
+      field->setAccessibleName(Spoken(look::ToQString(line.caption)) + QChar(' ') +
                                QString::fromUtf8(column.heading));
       if (column.field == &CostLine::type) caption->setBuddy(field);
     }
@@ -315,7 +314,7 @@ void FrmCostList::BuildClient() {
     QWidget* field = addField(item.field, item.box, item.background);
     auto* caption = client_->findChild<QLabel*>(QString::fromLatin1(item.label));
     caption->setBuddy(field);
-    field->setAccessibleName(Spoken(caption->text().toUtf8().constData()));
+    field->setAccessibleName(Spoken(caption->text()));
   }
 
   for (const RuleLayout& item : kRules) {
@@ -403,10 +402,6 @@ void FrmCostList::Load() {
   date_->setText(today);
   date_->adjustSize();
 }
-
-}  // namespace kelvora::ui
-
-namespace kelvora::ui {
 
 void FrmCostList::Print() {
   std::unique_ptr<QPrinter> printer = printerFactory_ ? printerFactory_() : DefaultPrinter();
