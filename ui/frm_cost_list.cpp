@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QLocale>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -109,8 +110,8 @@ constexpr TwipRect kStatusBar{0, 7320, 5415, 255};
 constexpr std::array<int, kPanelCount> kPanelWidths{900, 600, 600, 900, 1200, 1200, 1440};
 
 // The caption without its spacing blanks, for screen readers.
-QString Spoken(const char* caption) {
-  return QString::fromUtf8(caption).remove(QChar(' '));
+QString Spoken(QString caption) {
+  return caption.remove(QChar(' '));
 }
 
 QString ErrorText(NumericError::Kind kind) {
