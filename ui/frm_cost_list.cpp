@@ -34,7 +34,8 @@ namespace {
 constexpr TwipRect kClientArea{0, 0, 5415, 7575};
 
 QColor FromBgr(unsigned bgr) {
-  return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+  return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
+                static_cast<int>((bgr >> 16) & 0xFF));
 }
 
 // The four columns of a cost row, with the words of the column header.
