@@ -75,6 +75,8 @@ void OpenWebAddress() {
   QDesktopServices::openUrl(QUrl(WebUrl()));
 }
 
+namespace {
+
 void EnsureToolkitTranslations() {
   static bool loaded = false;
   if (loaded) return;
@@ -86,6 +88,15 @@ void EnsureToolkitTranslations() {
   } else {
     delete translator;
   }
+}
+
+}  // namespace
+
+void ShowMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text) {
+  EnsureToolkitTranslations();
+  QMessageBox box(icon, Title(), text, QMessageBox::Ok, parent);
+  box.setWindowModality(Qt::ApplicationModal);
+  box.exec();
 }
 
 FrmAbout::FrmAbout(Registry& registry, ProcessLayer& processes)
@@ -176,11 +187,7 @@ void FrmAbout::StartSysInfo() {
   constexpr bool kHasRegistry = false;
 #endif
   about::StartSysInfo(registry_, processes_, kHasRegistry, [this] {
-    EnsureToolkitTranslations();
-    QMessageBox box(QMessageBox::NoIcon, Title(), look::ToQString(kSysInfoUnavailable),
-                    QMessageBox::Ok, this);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
+    ShowMessage(this, QMessageBox::NoIcon, look::ToQString(kSysInfoUnavailable));
   });
 }
 
@@ -194,12 +201,6 @@ AboutBox::AboutBox()
 
 AboutBox::~AboutBox() {
   delete window_;
-}
-
-void AboutBox::SetPlatform(std::unique_ptr<Registry> registry,
-                           std::unique_ptr<ProcessLayer> processes) {
-  registry_ = std::move(registry);
-  processes_ = std::move(processes);
 }
 
 void AboutBox::Show(const std::function<void(QWidget*)>& opened) {

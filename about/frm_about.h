@@ -11,6 +11,7 @@
 // working and the program runs on while it is open.
 
 #include <QDialog>
+#include <QMessageBox>
 #include <QPointer>
 #include <functional>
 #include <memory>
@@ -62,17 +63,15 @@ class AboutBox {
 
   FrmAbout* window() const { return window_; }
 
-  // For tests: the registry and the process layer the box works with.
-  void SetPlatform(std::unique_ptr<Registry> registry, std::unique_ptr<ProcessLayer> processes);
-
  private:
   std::unique_ptr<Registry> registry_;
   std::unique_ptr<ProcessLayer> processes_;
   QPointer<FrmAbout> window_;
 };
 
-// Loads Qt's own Simplified Chinese texts (the OK button of a message box
-// reads 确定), once, the first time a message box is about to show.
-void EnsureToolkitTranslations();
+// A message box of the program: titled with the application title, one OK
+// button, modal to the program; returns when it is closed. The first one
+// loads Qt's own Simplified Chinese texts, so its button reads 确定.
+void ShowMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text);
 
 }  // namespace kelvora::about

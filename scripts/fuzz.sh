@@ -5,11 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-600}
-bash scripts/deps.sh
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DKELVORA_BUILD_UI=OFF -DKELVORA_BUILD_TESTS=OFF -DKELVORA_BUILD_BENCHMARKS=OFF \
-  -DKELVORA_FUZZ=ON
-cmake --build build-fuzz --parallel "$(nproc)"
+bash scripts/build-fuzz.sh
 for t in calc/numeric_text_fuzzer:calc/fuzz/seeds/numeric_text \
          calc/formulas_fuzzer:calc/fuzz/seeds/formulas \
          sheet/sheet_fuzzer:sheet/fuzz/seeds/sheet; do

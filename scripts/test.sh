@@ -18,8 +18,5 @@ LSAN_OPTIONS="suppressions=$PWD/cmake/lsan.supp" \
   UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
   ctest --test-dir build-asan --output-on-failure --parallel "$(nproc)"
 
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DKELVORA_BUILD_UI=OFF -DKELVORA_BUILD_TESTS=OFF -DKELVORA_BUILD_BENCHMARKS=OFF \
-  -DKELVORA_FUZZ=ON
-cmake --build build-fuzz --parallel "$(nproc)"
+bash scripts/build-fuzz.sh
 ctest --test-dir build-fuzz --output-on-failure --parallel "$(nproc)"

@@ -410,10 +410,7 @@ void FrmCostList::Print() {
   const QString failure =
       printer ? PrintImage(*client_, *printer) : QStringLiteral("没有默认打印机");
   if (failure.isEmpty()) return;
-  about::EnsureToolkitTranslations();
-  QMessageBox box(QMessageBox::Warning, look::ToQString(identity::kTitle),
-                  QStringLiteral("未打印：%1。").arg(failure), QMessageBox::Ok, this);
-  box.exec();
+  about::ShowMessage(this, QMessageBox::Warning, QStringLiteral("未打印：%1。").arg(failure));
 }
 
 }  // namespace kelvora::ui
