@@ -99,7 +99,7 @@ void ShowMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text) {
   box.exec();
 }
 
-FrmAbout::FrmAbout(Registry& registry, ProcessLayer& processes)
+FrmAbout::FrmAbout(sysinfo::Registry& registry, sysinfo::ProcessLayer& processes)
     : QDialog(nullptr,
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       registry_(registry),
@@ -181,23 +181,18 @@ void FrmAbout::Load() {
 }
 
 void FrmAbout::StartSysInfo() {
-#ifdef _WIN32
-  constexpr bool kHasRegistry = true;
-#else
-  constexpr bool kHasRegistry = false;
-#endif
-  about::StartSysInfo(registry_, processes_, kHasRegistry, [this] {
-    ShowMessage(this, QMessageBox::NoIcon, look::ToQString(kSysInfoUnavailable));
+  sysinfo::StartSysInfo(registry_, processes_, sysinfo::kPlatformHasRegistry, [this] {
+    ShowMessage(this, QMessageBox::NoIcon, look::ToQString(sysinfo::kSysInfoUnavailable));
   });
 }
 
 bool FrmAbout::GetKeyValue(std::uint32_t keyRoot, const std::string& keyName,
                            const std::string& subKeyRef, std::string& keyVal) {
-  return about::GetKeyValue(registry_, keyRoot, keyName, subKeyRef, keyVal);
+  return sysinfo::GetKeyValue(registry_, keyRoot, keyName, subKeyRef, keyVal);
 }
 
 AboutBox::AboutBox()
-    : registry_(MakeSystemRegistry()), processes_(std::make_unique<QtProcessLayer>()) {}
+    : registry_(sysinfo::MakeSystemRegistry()), processes_(std::make_unique<QtProcessLayer>()) {}
 
 AboutBox::~AboutBox() {
   delete window_;

@@ -16,7 +16,7 @@
 #include <functional>
 #include <memory>
 
-#include "about/sys_info.h"
+#include "sysinfo/sys_info.h"
 
 class QLabel;
 class QPushButton;
@@ -33,7 +33,7 @@ class FrmAbout : public QDialog {
   Q_OBJECT
 
  public:
-  explicit FrmAbout(Registry& registry, ProcessLayer& processes);
+  explicit FrmAbout(sysinfo::Registry& registry, sysinfo::ProcessLayer& processes);
 
   // Caption, version line and title from the application identity.
   void Load();
@@ -43,8 +43,8 @@ class FrmAbout : public QDialog {
                    std::string& keyVal);
 
  private:
-  Registry& registry_;
-  ProcessLayer& processes_;
+  sysinfo::Registry& registry_;
+  sysinfo::ProcessLayer& processes_;
   QLabel* title_ = nullptr;
   QLabel* version_ = nullptr;
 };
@@ -64,8 +64,8 @@ class AboutBox {
   FrmAbout* window() const { return window_; }
 
  private:
-  std::unique_ptr<Registry> registry_;
-  std::unique_ptr<ProcessLayer> processes_;
+  std::unique_ptr<sysinfo::Registry> registry_;
+  std::unique_ptr<sysinfo::ProcessLayer> processes_;
   QPointer<FrmAbout> window_;
 };
 

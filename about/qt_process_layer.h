@@ -1,13 +1,13 @@
 #pragma once
 
-#include "about/sys_info.h"
+#include "sysinfo/sys_info.h"
 
 namespace kelvora::about {
 
 // The process layer on Qt: QProcess starts the program by its path with no
 // arguments and no shell (on Windows the path is quoted, so no part of it
 // before a blank can be taken for the program).
-class QtProcessLayer : public ProcessLayer {
+class QtProcessLayer : public sysinfo::ProcessLayer {
  public:
   bool StartDetached(const std::string& path) override;
   bool IsNormalFile(const std::string& path) override;

@@ -1,9 +1,14 @@
 #include "calc/yusuan.h"
 
+#include <cfloat>
 #include <cmath>
 
 #include "calc/numeric_error.h"
 #include "calc/numeric_text.h"
+
+// Every figure is rounded to its type after each operation, as on every
+// other build: no 80-bit intermediates (32-bit x86 must compute in SSE2).
+static_assert(FLT_EVAL_METHOD == 0, "build with -msse2 -mfpmath=sse on 32-bit x86");
 
 namespace kelvora::YuSuan {
 namespace {

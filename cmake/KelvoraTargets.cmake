@@ -33,7 +33,14 @@ function(kelvora_add_qt_test name)
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test kelvora_warnings)
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen${KELVORA_OFFSCREEN_FONTS}")
+  # Under Wine, each suite runs a second time on Qt's own Windows platform,
+  # in the X server that DISPLAY names.
+  if(KELVORA_WINE_RUN)
+    add_test(NAME ${name}_windows COMMAND ${name})
+    set_tests_properties(${name}_windows PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=windows"
+                                                    LABELS display RESOURCE_LOCK display)
+  endif()
 endfunction()
 
 # kelvora_add_fuzzer(NAME SOURCES a.cpp ... LIBS kelvora::calc ... SEEDS dir)

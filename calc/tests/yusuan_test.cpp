@@ -74,6 +74,12 @@ TEST(CalcLineCost, MultipliesTheLeadingNumbers) {
   EXPECT_EQ(CalcLineCost("-2", "45"), "-90.00");
   EXPECT_EQ(CalcLineCost("abc", "xyz"), "0.00");
   EXPECT_EQ(CalcLineCost("1e200", "1e100"), "1" + std::string(300, '0') + ".00");
+  // Products that 80-bit intermediates round differently: x87 arithmetic
+  // gives 1234.57 for the first and overflows on the second.
+  EXPECT_EQ(CalcLineCost("4.124152211662105", "299.35000859302517"), "1234.56");
+  const std::string nearTheTop = CalcLineCost("1.4521361075439492e+308", "1.2379646270918914");
+  EXPECT_EQ(nearTheTop.size(), 312U);
+  EXPECT_EQ(nearTheTop.substr(nearTheTop.size() - 3), ".00");
 }
 
 TEST(CalcLineCost, NonFiniteProductIsOverflow) {

@@ -1,4 +1,4 @@
-#include "about/sys_info.h"
+#include "sysinfo/sys_info.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-namespace kelvora::about {
+namespace kelvora::sysinfo {
 namespace {
 
 struct Value {
@@ -30,7 +30,7 @@ class FakeRegistry : public Registry {
 
   long OpenKey(std::uint32_t root, std::string_view path, std::uint32_t access, Key& key) override {
     EXPECT_EQ(root, kHkeyLocalMachine);
-    EXPECT_EQ(access, 0x2003Fu);
+    EXPECT_EQ(access, 0x20019u) << "keys are opened read-only (KEY_READ)";
     opened.emplace_back(path);
     const auto it = keys.find(std::string(path));
     if (it == keys.end()) return kErrorFileNotFound;
@@ -204,4 +204,4 @@ TEST(GetKeyValue, MissingKeyOrValueEmptiesTheText) {
 }
 
 }  // namespace
-}  // namespace kelvora::about
+}  // namespace kelvora::sysinfo

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "about/registry.h"
+#include "sysinfo/registry.h"
 
-namespace kelvora::about {
+namespace kelvora::sysinfo {
 
 // Starting programs and testing files, as the launcher needs them.
 class ProcessLayer {
@@ -57,4 +57,4 @@ inline const std::vector<std::string> kDesktopSysInfoPrograms{
 void StartSysInfo(Registry& registry, ProcessLayer& processes, bool platformHasRegistry,
                   const std::function<void()>& showUnavailable);
 
-}  // namespace kelvora::about
+}  // namespace kelvora::sysinfo

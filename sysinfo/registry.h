@@ -10,10 +10,14 @@
 #include <string>
 #include <string_view>
 
-namespace kelvora::about {
+namespace kelvora::sysinfo {
 
 inline constexpr std::uint32_t kHkeyLocalMachine = 0x80000002u;
-inline constexpr std::uint32_t kKeyAccess = 0x2003Fu;  // as the launcher opens its keys
+// Keys are opened for reading only (KEY_READ: read control, query value,
+// enumerate subkeys, notify). Asking for write rights as well would make
+// Windows refuse the HKEY_LOCAL_MACHINE\SOFTWARE keys to every user who is
+// not an administrator, and the lookup only reads.
+inline constexpr std::uint32_t kKeyAccess = 0x20019u;
 inline constexpr std::uint32_t kRegSz = 1;
 inline constexpr std::uint32_t kRegDword = 4;
 
@@ -41,7 +45,13 @@ class Registry {
   virtual std::string AnsiToUtf8(std::string_view bytes) const { return std::string(bytes); }
 };
 
+#ifdef _WIN32
+inline constexpr bool kPlatformHasRegistry = true;
+#else
+inline constexpr bool kPlatformHasRegistry = false;
+#endif
+
 // The platform's registry: Windows' own, or an empty one.
 std::unique_ptr<Registry> MakeSystemRegistry();
 
-}  // namespace kelvora::about
+}  // namespace kelvora::sysinfo

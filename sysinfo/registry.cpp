@@ -1,10 +1,10 @@
-#include "about/registry.h"
+#include "sysinfo/registry.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #endif
 
-namespace kelvora::about {
+namespace kelvora::sysinfo {
 namespace {
 
 #ifdef _WIN32
@@ -70,4 +70,4 @@ std::unique_ptr<Registry> MakeSystemRegistry() {
 #endif
 }
 
-}  // namespace kelvora::about
+}  // namespace kelvora::sysinfo

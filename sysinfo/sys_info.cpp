@@ -1,10 +1,10 @@
-#include "about/sys_info.h"
+#include "sysinfo/sys_info.h"
 
 #include <array>
 #include <cstring>
 #include <exception>
 
-namespace kelvora::about {
+namespace kelvora::sysinfo {
 
 bool GetKeyValue(Registry& registry, std::uint32_t keyRoot, std::string_view keyName,
                  std::string_view subKeyRef, std::string& keyVal) {
@@ -67,4 +67,4 @@ void StartSysInfo(Registry& registry, ProcessLayer& processes, bool platformHasR
   showUnavailable();
 }
 
-}  // namespace kelvora::about
+}  // namespace kelvora::sysinfo
