@@ -390,6 +390,13 @@ void FrmCostList::StepErrorChanged(Step s) {
   mark->Show(shown);
 }
 
+void FrmCostList::Open() {
+  fieldWidget(Field::TxtWireType)->setFocus();
+  show();
+  raise();
+  activateWindow();
+}
+
 void FrmCostList::Load() {
   const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
   const QSize screenPx = screen->geometry().size();

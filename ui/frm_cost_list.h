@@ -66,6 +66,11 @@ class FrmCostList : public QMainWindow, private SheetObserver {
   // write today's date into LbDate. Runs once, while the window is hidden.
   void Load();
 
+  // Shows the window in front and active, with the focus in TxtWireType, so
+  // that the user can type at once. A tool window is shown inactive on
+  // Windows unless it asks to be activated.
+  void Open();
+
   // "打印": the client area as it looks now onto one page of the default
   // printer, one document, no dialog. When nothing can be printed, a message
   // box says why; nothing else changes.

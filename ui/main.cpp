@@ -27,9 +27,6 @@ int main(int argc, char** argv) {
   QObject::connect(&window, &kelvora::ui::FrmCostList::windowOpened, &lifetime,
                    &kelvora::ui::QuitWhenAllClosed::Track);
   window.Load();
-  window.fieldWidget(kelvora::Field::TxtWireType)->setFocus();
-  window.show();
-  window.raise();
-  window.activateWindow();
+  window.Open();
   return app.exec();
 }

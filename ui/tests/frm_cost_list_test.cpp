@@ -59,9 +59,7 @@ class FrmCostListTest : public QObject {
   void init() {
     window_ = std::make_unique<FrmCostList>();
     window_->Load();
-    window_->fieldWidget(Field::TxtWireType)->setFocus();
-    window_->show();
-    window_->activateWindow();
+    window_->Open();
     QVERIFY(QTest::qWaitForWindowActive(window_.get()));
   }
   void cleanup() { window_.reset(); }

@@ -35,7 +35,7 @@ class KeystrokeScriptTest : public QObject {
     for (std::uint32_t seed = 1; seed <= 6; ++seed) {
       FrmCostList window;
       window.Load();
-      window.show();
+      window.Open();
       QVERIFY(QTest::qWaitForWindowActive(&window));
       std::mt19937 rng(seed);
       auto next = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };

@@ -40,7 +40,7 @@ class MenuTest : public QObject {
   void init() {
     window_ = std::make_unique<FrmCostList>();
     window_->Load();
-    window_->show();
+    window_->Open();
     QVERIFY(QTest::qWaitForWindowActive(window_.get()));
     printed_ = 0;
     window_->setPrinterFactory([this] {

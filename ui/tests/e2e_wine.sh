@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The Windows program under Wine, on Qt's windows platform, in a real X
+# server: it opens one window titled as on Linux, active, whose client area
+# is 361 pixels wide and 505 high below the menu bar; it takes keystrokes
+# without being clicked first and shows the recalculated quotation; closing
+# the window ends it. A screenshot of the window is left in SHOT.
+# Usage: e2e_wine.sh WINE-RUN PROGRAM.exe WINDOW-PROBE.exe SHOT.png
+set -euo pipefail
+run=$1 program=$2 probe=$3 shot=$4
+title='Kelvora成本预算与报价助手'
+
+if [ -z "${KELVORA_IN_XVFB:-}" ]; then
+  export KELVORA_IN_XVFB=1
+  exec xvfb-run -a -s '-screen 0 1024x768x24' bash "$0" "$@"
+fi
+# The Wine server keeps the display it was started with: this test has one
+# of its own.
+export KELVORA_WINEPREFIX=${KELVORA_E2E_PREFIX:-$(dirname "$shot")/wineprefix-e2e}
+export QT_QPA_PLATFORM=windows
+
+fail() {
+  echo "FAIL: $*"
+  kill "$pid" 2>/dev/null || true
+  WINEPREFIX=$KELVORA_WINEPREFIX wineserver -k 2>/dev/null || true
+  exit 1
+}
+
+"$run" "$program" </dev/null >/dev/null 2>&1 &
+pid=$!
+timeout 60 xdotool search --sync --onlyvisible --name "$title" >/dev/null || fail "no window mapped"
+read -r count width height active < <("$run" "$probe" "$title" </dev/null 2>/dev/null | tr -d '\r')
+[ "$count" -eq 1 ] || fail "$count windows titled $title"
+[ "$active" -eq 1 ] || fail "the window opened inactive"
+[ "$width" -eq 361 ] || fail "client width $width"
+menu=$((height - 505))
+[ "$menu" -ge 10 ] && [ "$menu" -le 40 ] || fail "client height $height: no 505-pixel area below a menu bar"
+
+# Straight away, with no click: Tab into the usage of the first row, type 2,
+# then Enter along the entry chain to the home quotation, which selects its
+# text; copy it.
+xdotool key --delay 30 Tab 2
+for _ in $(seq 18); do xdotool key --delay 20 Return; done
+xdotool key ctrl+c
+sleep 0.5
+quote=$(timeout 5 xclip -o -selection clipboard || true)
+[ "$quote" = "162" ] || fail "home quotation shows '$quote', not 162"
+import -window root "$shot" || fail "no screenshot"
+
+# Alt+F4 closes the window, and the program ends with it.
+xdotool key alt+F4
+for _ in $(seq 100); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "still running after its window closed"
+wait "$pid" || fail "exit status $?"
+WINEPREFIX=$KELVORA_WINEPREFIX wineserver -k 2>/dev/null || true
+echo "PASS: one active window, 361 x 505 below the menu, quoted 162 at once, ended when closed; screenshot $shot"
