@@ -164,7 +164,7 @@ TEST(GetKeyValue, ReadsTextAndNumbers) {
     const char* name;
     Value value;
     bool read;
-    std::string_view keyVal;
+    std::string keyVal;
   } const cases[] = {
       {"text without its NUL", Text("C:\\Tools"), true, "C:\\Tools"},
       {"text with no NUL", Value{kRegSz, {'a', 'b'}}, true, "ab"},
@@ -173,7 +173,7 @@ TEST(GetKeyValue, ReadsTextAndNumbers) {
       {"dword all ones", Value{kRegDword, {0xFF, 0xFF, 0xFF, 0xFF}}, true, "-1"},
       {"dword lowest", Value{kRegDword, {0x00, 0x00, 0x00, 0x80}}, true, "-2147483648"},
       {"another type keeps the text", Value{3, {9, 9}}, true, "before"},
-      {"1023 characters and NUL fit", Text(std::string(1023, 'x')), true, ""},
+      {"1023 characters and NUL fit", Text(std::string(1023, 'x')), true, std::string(1023, 'x')},
       {"one byte more does not", Text(std::string(1024, 'x')), false, ""},
   };
   for (const Case& c : cases) {
@@ -182,11 +182,7 @@ TEST(GetKeyValue, ReadsTextAndNumbers) {
     registry.keys["K"]["V"] = c.value;
     std::string keyVal = "before";
     EXPECT_EQ(GetKeyValue(registry, kHkeyLocalMachine, "K", "V", keyVal), c.read);
-    if (std::string_view(c.name) == "1023 characters and NUL fit") {
-      EXPECT_EQ(keyVal, std::string(1023, 'x'));
-    } else {
-      EXPECT_EQ(keyVal, c.keyVal);
-    }
+    EXPECT_EQ(keyVal, c.keyVal);
     EXPECT_EQ(registry.open, 0);
   }
 }
