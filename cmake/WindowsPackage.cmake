@@ -1,0 +1,79 @@
+# The Windows package: one folder that a user unpacks and runs, with the
+# program, exactly the Qt DLLs and plugins it loads, the MinGW runtime and
+# the licence texts of all that is shipped. `cpack -G ZIP` in the build tree
+# makes the archive.
+set(_qt_dlls Qt6::Core Qt6::Gui Qt6::Widgets Qt6::PrintSupport)
+foreach(dll IN LISTS _qt_dlls)
+  install(FILES $<TARGET_FILE:${dll}> DESTINATION .)
+endforeach()
+# The windows platform and the native look; printing needs no plugin.
+install(FILES $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin> DESTINATION plugins/platforms)
+install(FILES $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin> DESTINATION plugins/styles)
+
+# Qt's own dialog texts in Chinese, found through qt.conf.
+find_file(KELVORA_QT_ZH_CN_QM qtbase_zh_CN.qm
+          PATHS ${KELVORA_QT_MINGW}/translations /usr/share/qt6/translations NO_DEFAULT_PATH)
+if(NOT KELVORA_QT_ZH_CN_QM)
+  message(FATAL_ERROR "qtbase_zh_CN.qm not found (Debian's qt6-translations-l10n has it)")
+endif()
+install(FILES ${KELVORA_QT_ZH_CN_QM} DESTINATION translations)
+file(WRITE ${PROJECT_BINARY_DIR}/package/qt.conf
+     "[Paths]\nPrefix = .\nPlugins = plugins\nTranslations = translations\n")
+install(FILES ${PROJECT_BINARY_DIR}/package/qt.conf DESTINATION .)
+
+# The MinGW runtime: the C++ library, GCC's and the threads library.
+set(_runtime libstdc++-6.dll libwinpthread-1.dll)
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  list(APPEND _runtime libgcc_s_seh-1.dll)
+else()
+  list(APPEND _runtime libgcc_s_dw2-1.dll)
+endif()
+foreach(dll IN LISTS _runtime)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
+                  OUTPUT_VARIABLE _path OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT IS_ABSOLUTE "${_path}")
+    set(_path /usr/${KELVORA_MINGW_TRIPLET}/lib/${dll})
+  endif()
+  if(NOT EXISTS "${_path}")
+    message(FATAL_ERROR "MinGW runtime ${dll} not found")
+  endif()
+  install(FILES ${_path} DESTINATION .)
+endforeach()
+
+# Licence texts, as Debian ships them with the packages the files come from.
+set(_licences
+    "Qt.txt=/usr/share/doc/libqt6core6/copyright"
+    "Qt-translations.txt=/usr/share/doc/qt6-translations-l10n/copyright"
+    "LGPL-3.txt=/usr/share/common-licenses/LGPL-3"
+    "GPL-3.txt=/usr/share/common-licenses/GPL-3"
+    "GCC-runtime.txt=/usr/share/doc/gcc-mingw-w64-base/copyright"
+    "MinGW-w64-runtime.txt=/usr/share/doc/mingw-w64-common/copyright")
+foreach(entry IN LISTS _licences)
+  string(REPLACE "=" ";" entry "${entry}")
+  list(GET entry 0 _name)
+  list(GET entry 1 _source)
+  if(NOT EXISTS ${_source})
+    message(FATAL_ERROR "licence text ${_source} not found")
+  endif()
+  install(FILES ${_source} DESTINATION licences RENAME ${_name})
+endforeach()
+
+# The DLLs as built carry their debugging sections; the package does not.
+install(CODE "
+  file(GLOB_RECURSE _dlls \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/*.dll\")
+  foreach(_dll IN LISTS _dlls)
+    execute_process(COMMAND ${CMAKE_STRIP} --strip-debug \${_dll} COMMAND_ERROR_IS_FATAL ANY)
+  endforeach()
+")
+
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME Kelvora)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(CPACK_SYSTEM_NAME windows-x64)
+else()
+  set(CPACK_SYSTEM_NAME windows-x86)
+endif()
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+set(CPACK_STRIP_FILES ON)
+include(CPack)

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The Windows package as a user gets it: made with CPack, unpacked into a
+# folder of its own, started in a fresh Wine prefix that knows no DLL folder
+# of the build, on Qt's default (windows) platform, in a real X server. It
+# must open its window: a missing DLL or plugin fails here.
+# Usage: windows_package_test.sh BUILD-DIR WINE-RUN WINDOW-PROBE.exe
+set -euo pipefail
+build=$(cd "$1" && pwd) run=$(realpath "$2") probe=$(realpath "$3")
+title='Kelvora成本预算与报价助手'
+
+if [ -z "${KELVORA_IN_XVFB:-}" ]; then
+  export KELVORA_IN_XVFB=1
+  exec xvfb-run -a -s '-screen 0 1024x768x24' bash "$0" "$@"
+fi
+
+work=$build/package-test
+rm -rf "$work"
+mkdir -p "$work/unpacked"
+(cd "$build" && cpack -G ZIP -B "$work/cpack" >/dev/null)
+zip=$(find "$work/cpack" -maxdepth 1 -name 'Kelvora-*.zip' | head -n 1)
+[ -n "$zip" ] || { echo "FAIL: no package made"; exit 1; }
+unzip -q "$zip" -d "$work/unpacked"
+folder=$(find "$work/unpacked" -mindepth 1 -maxdepth 1 -type d | head -n 1)
+program=$(find "$folder" -maxdepth 1 -name '*.exe' | head -n 1)
+[ -n "$program" ] || { echo "FAIL: no program in the package"; exit 1; }
+# The probe needs no DLL of ours either, so it can run here.
+cp "$probe" "$work/window_probe.exe"
+
+export KELVORA_WINEPREFIX=$work/wineprefix KELVORA_WINEPATH=""
+unset QT_QPA_PLATFORM QT_PLUGIN_PATH QT_QPA_PLATFORM_PLUGIN_PATH
+stop() { WINEPREFIX=$KELVORA_WINEPREFIX wineserver -k 2>/dev/null || true; }
+fail() {
+  echo "FAIL: $*"
+  [ -s "$work/program.log" ] && sed 's/^/  program: /' "$work/program.log"
+  stop
+  exit 1
+}
+
+(cd "$folder" && "$run" "$program") </dev/null >"$work/program.log" 2>&1 &
+pid=$!
+timeout 60 xdotool search --sync --onlyvisible --name "$title" >/dev/null ||
+  fail "the unpacked program opened no window"
+read -r count width _ _ < <("$run" "$work/window_probe.exe" "$title" </dev/null 2>/dev/null | tr -d '\r')
+[ "$count" -eq 1 ] && [ "$width" -eq 361 ] || fail "$count windows, client width $width"
+xdotool key alt+F4
+for _ in $(seq 100); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "still running after its window closed"
+stop
+echo "PASS: $(basename "$zip") ($(du -k "$zip" | cut -f1) KiB) unpacked, started without the build's DLLs, opened its window"
