@@ -3,7 +3,7 @@
 # folder of its own, started in a fresh Wine prefix that knows no DLL folder
 # of the build, on Qt's default (windows) platform, in a real X server. It
 # must open its window: a missing DLL or plugin fails here.
-# Usage: windows_package_test.sh BUILD-DIR WINE-RUN WINDOW-PROBE.exe
+# Usage: windows_package_test.sh BUILD-DIR WINE-RUN WIN-PROBE.exe
 set -euo pipefail
 build=$(cd "$1" && pwd) run=$(realpath "$2") probe=$(realpath "$3")
 title='Kelvora成本预算与报价助手'
@@ -24,7 +24,7 @@ folder=$(find "$work/unpacked" -mindepth 1 -maxdepth 1 -type d | head -n 1)
 program=$(find "$folder" -maxdepth 1 -name '*.exe' | head -n 1)
 [ -n "$program" ] || { echo "FAIL: no program in the package"; exit 1; }
 # The probe needs no DLL of ours either, so it can run here.
-cp "$probe" "$work/window_probe.exe"
+cp "$probe" "$work/win_probe.exe"
 
 export KELVORA_WINEPREFIX=$work/wineprefix KELVORA_WINEPATH=""
 unset QT_QPA_PLATFORM QT_PLUGIN_PATH QT_QPA_PLATFORM_PLUGIN_PATH
@@ -40,7 +40,7 @@ fail() {
 pid=$!
 timeout 60 xdotool search --sync --onlyvisible --name "$title" >/dev/null ||
   fail "the unpacked program opened no window"
-read -r count width _ _ < <("$run" "$work/window_probe.exe" "$title" </dev/null 2>/dev/null | tr -d '\r')
+read -r count width _ _ < <("$run" "$work/win_probe.exe" window "$title" </dev/null 2>/dev/null | tr -d '\r')
 [ "$count" -eq 1 ] && [ "$width" -eq 361 ] || fail "$count windows, client width $width"
 xdotool key alt+F4
 for _ in $(seq 100); do

@@ -11,6 +11,9 @@ sudo=""
 packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
   wine wine64 wine32:i386 googletest locales xz-utils xvfb xauth xdotool xclip imagemagick
+  # what Wine's X11 driver draws windows with, and its own fonts
+  libxrender1 libxrandr2 libxi6 libxcursor1 libxfixes3 libxcomposite1 libxinerama1 libxxf86vm1
+  fonts-wine libgnutls30
 )
 
 # wine32 is an i386 package.

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test, three times over:
+# Builds everything and runs every test, for Linux three times over, then
+# for Windows:
 #  1. the optimised build (build/): every test;
 #  2. the same tests built with AddressSanitizer and UBSan (build-asan/),
 #     failing on any report;
 #  3. the fuzz targets built with clang and libFuzzer (build-fuzz/), each
-#     run for a short while on its seed corpus.
+#     run for a short while on its seed corpus;
+#  4. the Windows program, 64- and 32-bit, under Wine (scripts/test-windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
@@ -20,3 +22,5 @@ LSAN_OPTIONS="suppressions=$PWD/cmake/lsan.supp" \
 
 bash scripts/build-fuzz.sh
 ctest --test-dir build-fuzz --output-on-failure --parallel "$(nproc)"
+
+bash scripts/test-windows.sh

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The Windows program under Wine, on Qt's windows platform, in a real X
-# server: it opens one window titled as on Linux, active, whose client area
+# server: its version information names its file, and it opens one window titled as on Linux, active, whose client area
 # is 361 pixels wide and 505 high below the menu bar; it takes keystrokes
 # without being clicked first and shows the recalculated quotation; closing
 # the window ends it. A screenshot of the window is left in SHOT.
-# Usage: e2e_wine.sh WINE-RUN PROGRAM.exe WINDOW-PROBE.exe SHOT.png
+# Usage: e2e_wine.sh WINE-RUN PROGRAM.exe WIN-PROBE.exe SHOT.png
 set -euo pipefail
 run=$1 program=$2 probe=$3 shot=$4
 title='Kelvora成本预算与报价助手'
@@ -25,10 +25,16 @@ fail() {
   exit 1
 }
 
+winpath="Z:${program//\//\\}"
+mapfile -t version < <("$run" "$probe" version "$winpath" </dev/null 2>/dev/null | tr -d '\r')
+[ "${version[0]:-}" = "$(basename "$program")" ] ||
+  { echo "FAIL: version information names '${version[0]:-}', the file is $(basename "$program")"; exit 1; }
+[ "${version[1]:-}" = "Kelvora 之成本预算" ] || { echo "FAIL: product name '${version[1]:-}'"; exit 1; }
+
 "$run" "$program" </dev/null >/dev/null 2>&1 &
 pid=$!
 timeout 60 xdotool search --sync --onlyvisible --name "$title" >/dev/null || fail "no window mapped"
-read -r count width height active < <("$run" "$probe" "$title" </dev/null 2>/dev/null | tr -d '\r')
+read -r count width height active < <("$run" "$probe" window "$title" </dev/null 2>/dev/null | tr -d '\r')
 [ "$count" -eq 1 ] || fail "$count windows titled $title"
 [ "$active" -eq 1 ] || fail "the window opened inactive"
 [ "$width" -eq 361 ] || fail "client width $width"
@@ -55,4 +61,4 @@ done
 kill -0 "$pid" 2>/dev/null && fail "still running after its window closed"
 wait "$pid" || fail "exit status $?"
 WINEPREFIX=$KELVORA_WINEPREFIX wineserver -k 2>/dev/null || true
-echo "PASS: one active window, 361 x 505 below the menu, quoted 162 at once, ended when closed; screenshot $shot"
+echo "PASS: version information names the file; one active window, 361 x 505 below the menu, quoted 162 at once, ended when closed; screenshot $shot"
