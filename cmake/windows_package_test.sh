@@ -35,6 +35,7 @@ fail() {
   stop
   exit 1
 }
+source "$(dirname "$0")/../ui/tests/e2e_steps.sh"
 
 (cd "$folder" && "$run" "$program") </dev/null >"$work/program.log" 2>&1 &
 pid=$!
@@ -43,10 +44,6 @@ timeout 60 xdotool search --sync --onlyvisible --name "$title" >/dev/null ||
 read -r count width _ _ < <("$run" "$work/win_probe.exe" window "$title" </dev/null 2>/dev/null | tr -d '\r')
 [ "$count" -eq 1 ] && [ "$width" -eq 361 ] || fail "$count windows, client width $width"
 xdotool key alt+F4
-for _ in $(seq 100); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "still running after its window closed"
+wait_for_end "$pid"
 stop
 echo "PASS: $(basename "$zip") ($(du -k "$zip" | cut -f1) KiB) unpacked, started without the build's DLLs, opened its window"

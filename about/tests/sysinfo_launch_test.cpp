@@ -76,20 +76,26 @@ class SysInfoLaunchTest : public ::testing::Test {
   QtProcessLayer processes_;
 };
 
-TEST_F(SysInfoLaunchTest, StartsTheViewerThatThePathValueNames) {
-  const fs::path viewer = folder_ / L"viewer.exe";
-  fs::copy_file(HelperPath(), viewer);
-  SetText(L"SOFTWARE\\Microsoft\\Shared Tools\\MSINFO", L"PATH", viewer.wstring());
-  EXPECT_EQ(Launch(), 0);
-  EXPECT_TRUE(AppearsWithin(Marker(viewer), std::chrono::seconds(20)));
-}
-
-TEST_F(SysInfoLaunchTest, StartsMsinfo32InTheRecordedFolder) {
-  const fs::path viewer = folder_ / L"MSINFO32.EXE";
-  fs::copy_file(HelperPath(), viewer);
-  SetText(L"SOFTWARE\\Microsoft\\Shared Tools Location", L"MSINFO", folder_.wstring());
-  EXPECT_EQ(Launch(), 0);
-  EXPECT_TRUE(AppearsWithin(Marker(viewer), std::chrono::seconds(20)));
+// Try 1 names the viewer itself; try 2 the folder that holds MSINFO32.EXE.
+TEST_F(SysInfoLaunchTest, StartsTheViewerThatTheRegistryNames) {
+  const struct {
+    const wchar_t* program;
+    const wchar_t* key;
+    const wchar_t* value;
+    bool namesTheFolder;
+  } cases[] = {
+      {L"viewer.exe", L"SOFTWARE\\Microsoft\\Shared Tools\\MSINFO", L"PATH", false},
+      {L"MSINFO32.EXE", L"SOFTWARE\\Microsoft\\Shared Tools Location", L"MSINFO", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(fs::path(c.value).string());
+    ClearRegistry();
+    const fs::path viewer = folder_ / c.program;
+    fs::copy_file(HelperPath(), viewer);
+    SetText(c.key, c.value, c.namesTheFolder ? folder_.wstring() : viewer.wstring());
+    EXPECT_EQ(Launch(), 0);
+    EXPECT_TRUE(AppearsWithin(Marker(viewer), std::chrono::seconds(20)));
+  }
 }
 
 TEST_F(SysInfoLaunchTest, NothingNamedShowsTheMessageOnce) {

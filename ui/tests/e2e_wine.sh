@@ -24,6 +24,7 @@ fail() {
   WINEPREFIX=$KELVORA_WINEPREFIX wineserver -k 2>/dev/null || true
   exit 1
 }
+source "$(dirname "$0")/e2e_steps.sh"
 
 winpath="Z:${program//\//\\}"
 mapfile -t version < <("$run" "$probe" version "$winpath" </dev/null 2>/dev/null | tr -d '\r')
@@ -41,24 +42,13 @@ read -r count width height active < <("$run" "$probe" window "$title" </dev/null
 menu=$((height - 505))
 [ "$menu" -ge 10 ] && [ "$menu" -le 40 ] || fail "client height $height: no 505-pixel area below a menu bar"
 
-# Straight away, with no click: Tab into the usage of the first row, type 2,
-# then Enter along the entry chain to the home quotation, which selects its
-# text; copy it.
-xdotool key --delay 30 Tab 2
-for _ in $(seq 18); do xdotool key --delay 20 Return; done
-xdotool key ctrl+c
-sleep 0.5
-quote=$(timeout 5 xclip -o -selection clipboard || true)
-[ "$quote" = "162" ] || fail "home quotation shows '$quote', not 162"
+# Straight away, with no click.
+quote_two_of_the_first_row
 import -window root "$shot" || fail "no screenshot"
 
 # Alt+F4 closes the window, and the program ends with it.
 xdotool key alt+F4
-for _ in $(seq 100); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "still running after its window closed"
+wait_for_end "$pid"
 wait "$pid" || fail "exit status $?"
 WINEPREFIX=$KELVORA_WINEPREFIX wineserver -k 2>/dev/null || true
 echo "PASS: version information names the file; one active window, 361 x 505 below the menu, quoted 162 at once, ended when closed; screenshot $shot"

@@ -12,6 +12,7 @@ if [ -z "${KELVORA_IN_XVFB:-}" ]; then
 fi
 
 fail() { echo "FAIL: $*"; kill "$pid" 2>/dev/null || true; exit 1; }
+source "$(dirname "$0")/e2e_steps.sh"
 
 "$program" &
 pid=$!
@@ -25,14 +26,7 @@ menu=$((HEIGHT - 505))
 [ "$menu" -ge 10 ] && [ "$menu" -le 40 ] || fail "height $HEIGHT: no 505-pixel client area below a menu bar"
 
 xdotool windowfocus --sync "$wid"
-# Tab into the usage of the first row, type 2, then Enter along the entry
-# chain to the home quotation, which selects its text; copy it.
-xdotool key --delay 30 Tab 2
-for _ in $(seq 18); do xdotool key --delay 20 Return; done
-xdotool key ctrl+c
-sleep 0.5
-quote=$(timeout 5 xclip -o -selection clipboard || true)
-[ "$quote" = "162" ] || fail "home quotation shows '$quote', not 162"
+quote_two_of_the_first_row
 
 # 关于, the third command, opens the about box; the program runs on with it
 # after 关闭, the second, closes the main window, and ends when it closes.
@@ -44,10 +38,6 @@ sleep 0.5
 kill -0 "$pid" 2>/dev/null || fail "ended while the about box was open"
 xdotool windowfocus --sync "$about"
 xdotool key Escape
-for _ in $(seq 50); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "still running after its last window closed"
+wait_for_end "$pid"
 wait "$pid" || fail "exit status $?"
 echo "PASS: started, took keystrokes, quoted 162, ran on with the about box, ended when both closed"
