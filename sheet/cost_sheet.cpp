@@ -114,6 +114,16 @@ void CostSheet::SetText(Field f, std::string_view text) {
   RaiseChange(f);
 }
 
+void CostSheet::Restore(const std::array<std::string, kFieldCount>& texts) {
+  for (std::size_t i = 0; i < kFieldCount; ++i) {
+    if (texts_[i] == texts[i]) continue;
+    texts_[i] = texts[i];
+    if (observer_) observer_->FieldTextChanged(static_cast<Field>(i));
+  }
+  for (std::size_t i = 0; i < kStepCount; ++i) SetError(static_cast<Step>(i), std::nullopt);
+  RefreshStatusBar();
+}
+
 void CostSheet::ChooseComboEntry(std::size_t index) {
   if (index >= kComboEntries.size()) return;
   std::string& current = texts_[Index(Field::Combo1)];
@@ -226,6 +236,33 @@ void CostSheet::RefreshStatusBar() {
     SetPanel(5, Joined("￥", Text(Field::TxtRMBCost)));
     SetPanel(6, Joined(Text(Field::Combo1), Text(Field::TxtWhj)));
   });
+}
+
+std::optional<Field> MarkTargetOf(Step s) {
+  switch (s) {
+    case Step::RecalcTotal:
+    case Step::ReformatCost:
+      return Field::TxtCost;
+    case Step::RecalcQuote:
+      return Field::TxtRMBCost;
+    case Step::RefreshStatusBar:
+      return std::nullopt;
+    default:
+      return LineOf(static_cast<Row>(s)).cost;
+  }
+}
+
+std::optional<NumericError::Kind> MarkOn(const CostSheet& sheet, std::optional<Field> target) {
+  std::optional<NumericError::Kind> shown;
+  for (std::size_t i = 0; i < kStepCount; ++i) {
+    const auto step = static_cast<Step>(i);
+    if (MarkTargetOf(step) == target && sheet.LastError(step)) shown = sheet.LastError(step);
+  }
+  return shown;
+}
+
+std::string_view ErrorText(NumericError::Kind kind) {
+  return kind == NumericError::Kind::kOverflow ? "溢出" : "除数为零";
 }
 
 }  // namespace kelvora

@@ -80,6 +80,12 @@ class CostSheet {
   // text changes nothing.
   void SetText(Field f, std::string_view text);
 
+  // Puts back a kept quotation: every field takes its text without raising
+  // Change (as at start-up, so typed totals and quotations stay as they
+  // were), every recorded step error is cleared, then the status bar is
+  // refreshed once.
+  void Restore(const std::array<std::string, kFieldCount>& texts);
+
   // The user chose entry `index` of Combo1's list: its text becomes that
   // entry (no Change) and Click is raised. An index outside the list is
   // ignored.
@@ -118,5 +124,14 @@ class CostSheet {
   std::string date_;
   SheetObserver* observer_ = nullptr;
 };
+
+// Where the window marks a step's error: the field of its result, or the
+// status bar (none).
+std::optional<Field> MarkTargetOf(Step s);
+// The mark on a target: the error of the last step, in step order, that
+// marks there and failed in its last run.
+std::optional<NumericError::Kind> MarkOn(const CostSheet& sheet, std::optional<Field> target);
+// The words of a mark.
+std::string_view ErrorText(NumericError::Kind kind);
 
 }  // namespace kelvora

@@ -115,26 +115,6 @@ QString Spoken(QString caption) {
   return caption.remove(QChar(' '));
 }
 
-QString ErrorText(NumericError::Kind kind) {
-  return kind == NumericError::Kind::kOverflow ? QStringLiteral("溢出")
-                                               : QStringLiteral("除数为零");
-}
-
-// Which widget shows the error of a step.
-std::optional<Field> TargetOf(Step s) {
-  switch (s) {
-    case Step::RecalcTotal:
-    case Step::ReformatCost:
-      return Field::TxtCost;
-    case Step::RecalcQuote:
-      return Field::TxtRMBCost;
-    case Step::RefreshStatusBar:
-      return std::nullopt;
-    default:
-      return LineOf(static_cast<Row>(s)).cost;
-  }
-}
-
 // A straight line one pixel wide in the window-text colour; takes no input.
 class RuleLine : public QWidget {
  public:
@@ -159,7 +139,7 @@ class ErrorMark : public QWidget {
   }
 
   void Show(std::optional<NumericError::Kind> error) {
-    const QString text = error ? ErrorText(*error) : QString();
+    const QString text = error ? look::ToQString(ErrorText(*error)) : QString();
     target_->setToolTip(text);
     target_->setAccessibleDescription(text);
     if (error) {
@@ -377,12 +357,8 @@ void FrmCostList::PanelTextChanged(int n) {
 }
 
 void FrmCostList::StepErrorChanged(Step s) {
-  const std::optional<Field> target = TargetOf(s);
-  std::optional<NumericError::Kind> shown;
-  for (std::size_t i = 0; i < kStepCount; ++i) {
-    const Step other = static_cast<Step>(i);
-    if (TargetOf(other) == target && sheet_.LastError(other)) shown = sheet_.LastError(other);
-  }
+  const std::optional<Field> target = MarkTargetOf(s);
+  const std::optional<NumericError::Kind> shown = MarkOn(sheet_, target);
   // The marks are made on the first error they show: the first frame needs none.
   ErrorMark*& mark = target ? fieldMarks_[Index(*target)] : statusMark_;
   if (!mark && !shown) return;

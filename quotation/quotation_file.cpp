@@ -1,0 +1,184 @@
+#include "quotation/quotation_file.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QJsonValue>
+#include <QSaveFile>
+#include <QString>
+
+namespace kelvora::quotation {
+namespace {
+
+QString FromUtf8(std::string_view s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// A JSON string: quotes, backslashes and control characters escaped; every
+// other byte as it is, so UTF-8 text stays readable.
+void AppendJsonString(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (u < 0x20) {
+          out += "\\u00";
+          out += kHex[u >> 4];
+          out += kHex[u & 0xF];
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+}
+
+std::string NamedError(std::string_view name, std::string_view reason) {
+  std::string e = "报价单 ";
+  e.append(name);
+  e += "：";
+  e.append(reason);
+  return e;
+}
+
+}  // namespace
+
+FieldTexts StartUpTexts() {
+  FieldTexts texts;
+  for (const FieldInfo& info : kFields) texts[Index(info.field)] = info.defaultText;
+  return texts;
+}
+
+FieldTexts TextsOf(const CostSheet& sheet) {
+  FieldTexts texts;
+  for (const FieldInfo& info : kFields) texts[Index(info.field)] = sheet.Text(info.field);
+  return texts;
+}
+
+std::string Serialize(const FieldTexts& texts, const QDateTime& saved) {
+  std::string out = "{\"format\": ";
+  AppendJsonString(out, kFormat);
+  out += ", \"version\": " + std::to_string(kVersion) + ", \"saved\": ";
+  AppendJsonString(out, saved.toString(Qt::ISODate).toStdString());
+  out += ", \"fields\": {";
+  for (const FieldInfo& info : kFields) {
+    if (info.field != kFields.front().field) out += ", ";
+    AppendJsonString(out, info.name);
+    out += ": ";
+    AppendJsonString(out, texts[Index(info.field)]);
+  }
+  out += "}}\n";
+  return out;
+}
+
+bool Parse(std::string_view document, FieldTexts& texts, std::string& reason) {
+  QJsonParseError parseError;
+  const QJsonDocument doc = QJsonDocument::fromJson(
+      QByteArray::fromRawData(document.data(), static_cast<qsizetype>(document.size())),
+      &parseError);
+  if (parseError.error != QJsonParseError::NoError) {
+    reason = "不是 JSON 文档（" + parseError.errorString().toStdString() + "，位置 " +
+             std::to_string(parseError.offset) + "）";
+    return false;
+  }
+  const QJsonObject root = doc.object();
+  if (!doc.isObject() || root.value(QStringLiteral("format")) != QJsonValue(FromUtf8(kFormat))) {
+    reason = "不是 Kelvora 报价单";
+    return false;
+  }
+  const QJsonValue version = root.value(QStringLiteral("version"));
+  const double v = version.toDouble(-1);
+  if (!version.isDouble() || v < 1 || v != static_cast<double>(static_cast<std::int64_t>(v))) {
+    reason = "版本号无效";
+    return false;
+  }
+  if (v > kVersion) {
+    reason = "由更新的版本制作（版本 " + std::to_string(static_cast<std::int64_t>(v)) + "）";
+    return false;
+  }
+  const QJsonValue fieldsValue = root.value(QStringLiteral("fields"));
+  if (!fieldsValue.isObject()) {
+    reason = "没有 fields 对象";
+    return false;
+  }
+  const QJsonObject fields = fieldsValue.toObject();
+  FieldTexts read = StartUpTexts();
+  for (const FieldInfo& info : kFields) {
+    const auto it = fields.constFind(FromUtf8(info.name));
+    if (it == fields.constEnd()) continue;
+    if (!it->isString()) {
+      reason = "字段 " + std::string(info.name) + " 的值不是文本";
+      return false;
+    }
+    const QString text = it->toString();
+    if (text.size() > kMaxTextLength) {
+      reason = "字段 " + std::string(info.name) + " 长于 " + std::to_string(kMaxTextLength) +
+               " 个字符";
+      return false;
+    }
+    read[Index(info.field)] = text.toStdString();
+  }
+  texts = std::move(read);
+  return true;
+}
+
+bool ReadBytes(std::string_view name, std::string_view bytes, FieldTexts& texts,
+               std::string& error) {
+  if (static_cast<std::int64_t>(bytes.size()) > kMaxFileBytes) {
+    error = NamedError(name, "文件大于 8 MiB");
+    return false;
+  }
+  std::string reason;
+  if (!Parse(bytes, texts, reason)) {
+    error = NamedError(name, reason);
+    return false;
+  }
+  return true;
+}
+
+bool ReadFile(const std::string& path, FieldTexts& texts, std::string& error) {
+  QFile file(QString::fromStdString(path));
+  if (QFileInfo(file).isDir()) {
+    error = NamedError(path, "是文件夹");
+    return false;
+  }
+  if (!file.open(QIODevice::ReadOnly)) {
+    error = NamedError(path, "无法读取（" + file.errorString().toStdString() + "）");
+    return false;
+  }
+  // One byte past the limit is enough to refuse, whatever the file's size.
+  const QByteArray bytes = file.read(kMaxFileBytes + 1);
+  if (file.error() != QFileDevice::NoError) {
+    error = NamedError(path, "无法读取（" + file.errorString().toStdString() + "）");
+    return false;
+  }
+  return ReadBytes(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                   texts, error);
+}
+
+bool WriteFile(const std::string& path, const FieldTexts& texts, std::string& error) {
+  QDateTime now = QDateTime::currentDateTime();
+  now.setOffsetFromUtc(now.offsetFromUtc());
+  const std::string document = Serialize(texts, now);
+  // Written beside the old file and put in its place only when complete;
+  // QSaveFile discards the new one on any failure.
+  QSaveFile file(QString::fromStdString(path));
+  if (file.open(QIODevice::WriteOnly)) {
+    file.write(document.data(), static_cast<qint64>(document.size()));
+    if (file.commit()) return true;
+  }
+  error = NamedError(path, "无法保存（" + file.errorString().toStdString() + "）");
+  return false;
+}
+
+}  // namespace kelvora::quotation

@@ -1,0 +1,57 @@
+#pragma once
+
+// The quotation file (.kvq): the 39 field texts of one cost sheet, kept as
+// UTF-8 JSON, one format for the window and the command line:
+//
+//   {"format": "kelvora-quotation", "version": 1, "saved": "2026-12-22T17:05:09+08:00",
+//    "fields": {"TxtWireType": "QZ-2 1.0", ..., "TxtWhj": "26.09"}}
+//
+// Every field is kept by its control name, exactly as it holds its text.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "sheet/cost_sheet.h"
+
+class QDateTime;
+
+namespace kelvora::quotation {
+
+using FieldTexts = std::array<std::string, kFieldCount>;
+
+inline constexpr std::string_view kFormat = "kelvora-quotation";
+inline constexpr int kVersion = 1;
+inline constexpr std::string_view kExtension = ".kvq";
+// Larger files, or longer texts (the window's field limit, in UTF-16 code
+// units), are refused.
+inline constexpr std::int64_t kMaxFileBytes = 8 * 1024 * 1024;
+inline constexpr int kMaxTextLength = 65535;
+
+// The start-up texts of every field.
+FieldTexts StartUpTexts();
+// What the sheet holds now.
+FieldTexts TextsOf(const CostSheet& sheet);
+
+// The document for texts saved at `saved` (local time with its offset).
+std::string Serialize(const FieldTexts& texts, const QDateTime& saved);
+
+// Reads a document: on success fills `texts` (a field the document lacks
+// keeps its start-up text; a name we do not know is ignored) and returns
+// true; otherwise leaves `texts` as it was and says why in `reason`.
+bool Parse(std::string_view document, FieldTexts& texts, std::string& reason);
+
+// Reads the file at `path` (UTF-8). On failure `error` names the file and
+// the reason, and `texts` is left as it was.
+bool ReadFile(const std::string& path, FieldTexts& texts, std::string& error);
+// The same from bytes already read, named `name` in the error.
+bool ReadBytes(std::string_view name, std::string_view bytes, FieldTexts& texts,
+               std::string& error);
+
+// Writes the texts to `path` atomically, stamped with the time now: a failed
+// save leaves the file that was there as it was. On failure `error` names
+// the file and the reason.
+bool WriteFile(const std::string& path, const FieldTexts& texts, std::string& error);
+
+}  // namespace kelvora::quotation

@@ -1,0 +1,186 @@
+#include "quotation/quotation_file.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <fstream>
+#include <sstream>
+
+namespace kelvora::quotation {
+namespace {
+
+// Counts the Changes the sheet raises, by the texts its observer hears of
+// outside a restore.
+class Recorder : public SheetObserver {
+ public:
+  int changed = 0;
+  void FieldTextChanged(Field) override { ++changed; }
+};
+
+FieldTexts SampleTexts() {
+  const std::pair<Field, std::string_view> edits[] = {
+      {Field::TxtWireType, "QZ-2 1.0 \"漆包线\", φ1.0"},
+      {Field::TxtWireWg, "１２.５"},  // full-width digits
+      {Field::TxtCoreType, ""},
+      {Field::TxtCTType, "tab\tnew\nline \\ back"},
+      {Field::TxtCost, "999.99"},  // typed by hand: no step wrote it
+      {Field::TxtRMBCost, "1,234"},
+      {Field::Combo1, "欧元"},
+      {Field::TxtWhj, "\x01"},
+  };
+  FieldTexts t = StartUpTexts();
+  for (const auto& [field, text] : edits) t[Index(field)] = std::string(text);
+  return t;
+}
+
+std::string Slurp(const QString& path) {
+  std::ifstream in(path.toStdString(), std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(QuotationFile, WritesTheDocumentInItsOrder) {
+  FieldTexts t = StartUpTexts();
+  t[Index(Field::TxtWireType)] = std::string("QZ-2 1.0");
+  const QDateTime saved(QDate(2026, 12, 22), QTime(17, 5, 9), QTimeZone(8 * 3600));
+  const std::string doc = Serialize(t, saved);
+  EXPECT_EQ(doc.rfind(R"({"format": "kelvora-quotation", "version": 1, )"
+                      R"("saved": "2026-12-22T17:05:09+08:00", "fields": {"TxtWireType": "QZ-2 1.0", )"
+                      R"("TxtWireWg": "", "TxtWirePrice": "45", )",
+                      0),
+            0u);
+  EXPECT_NE(doc.find(R"("Combo1": "美元", "TxthLv": "6.9", "TxtWhj": "0.1"}})"), std::string::npos);
+}
+
+TEST(QuotationFile, RoundTripRestoresEveryTextWithoutAChange) {
+  QTemporaryDir dir;
+  const std::string path = dir.filePath("报价单.kvq").toStdString();
+  const FieldTexts written = SampleTexts();
+  std::string error;
+  ASSERT_TRUE(WriteFile(path, written, error)) << error;
+
+  FieldTexts read;
+  ASSERT_TRUE(ReadFile(path, read, error)) << error;
+  EXPECT_EQ(read, written);
+
+  CostSheet sheet;
+  Recorder recorder;
+  sheet.SetObserver(&recorder);
+  sheet.Restore(read);
+  EXPECT_EQ(TextsOf(sheet), written) << "no step may run and rewrite a restored text";
+  EXPECT_EQ(recorder.changed, 7) << "one notice per restored text that differs";
+  EXPECT_FALSE(sheet.PanelText(1).empty()) << "the status bar is refreshed once";
+}
+
+TEST(QuotationFile, MissingFieldsKeepStartUpTextsAndUnknownOnesAreIgnored) {
+  FieldTexts texts;
+  std::string reason;
+  ASSERT_TRUE(Parse(R"({"format": "kelvora-quotation", "version": 1,
+                        "fields": {"TxtWireWg": "2", "Nonsense": 5}})",
+                    texts, reason))
+      << reason;
+  FieldTexts expected = StartUpTexts();
+  expected[Index(Field::TxtWireWg)] = std::string("2");
+  EXPECT_EQ(texts, expected);
+}
+
+TEST(QuotationFile, RefusesBadDocumentsAndChangesNothing) {
+  const std::string tooLong = std::string(R"({"format": "kelvora-quotation", "version": 1, )") +
+                              R"("fields": {"TxtWireType": ")" + std::string(65536, 'x') + "\"}}";
+  const std::string longestAllowed = std::string(R"({"format": "kelvora-quotation", "version": 1, )") +
+                                     R"("fields": {"TxtWireType": ")" +
+                                     std::string(65535, 'x') + "\"}}";
+  const struct {
+    const char* name;
+    std::string document;
+    std::string reason;
+  } cases[] = {
+      {"not JSON", "{\"format\": ", "不是 JSON 文档"},
+      {"an array", R"(["kelvora-quotation"])", "不是 Kelvora 报价单"},
+      {"another format", R"({"format": "other", "version": 1, "fields": {}})", "不是 Kelvora 报价单"},
+      {"no version", R"({"format": "kelvora-quotation", "fields": {}})", "版本号无效"},
+      {"newer version", R"({"format": "kelvora-quotation", "version": 2, "fields": {}})",
+       "由更新的版本制作"},
+      {"no fields", R"({"format": "kelvora-quotation", "version": 1})", "没有 fields 对象"},
+      {"a number for a text",
+       R"({"format": "kelvora-quotation", "version": 1, "fields": {"TxtMlv": 35}})",
+       "字段 TxtMlv 的值不是文本"},
+      {"a text too long", tooLong, "字段 TxtWireType 长于 65535 个字符"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FieldTexts texts = SampleTexts();
+    std::string reason;
+    EXPECT_FALSE(Parse(c.document, texts, reason));
+    EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << reason;
+    EXPECT_EQ(texts, SampleTexts());
+  }
+  FieldTexts texts;
+  std::string reason;
+  EXPECT_TRUE(Parse(longestAllowed, texts, reason)) << reason;
+}
+
+TEST(QuotationFile, RefusesFilesItCannotTakeAndNamesThem) {
+  QTemporaryDir dir;
+  const QString big = dir.filePath("big.kvq");
+  {
+    QFile f(big);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(kMaxFileBytes + 1, ' '));
+  }
+  const struct {
+    QString path;
+    std::string reason;
+  } cases[] = {
+      {big, "文件大于 8 MiB"},
+      {dir.filePath("missing.kvq"), "无法读取"},
+      {dir.path(), "是文件夹"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    FieldTexts texts = SampleTexts();
+    std::string error;
+    EXPECT_FALSE(ReadFile(c.path.toStdString(), texts, error));
+    EXPECT_NE(error.find(c.path.toStdString()), std::string::npos) << error;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    EXPECT_EQ(texts, SampleTexts());
+  }
+}
+
+TEST(QuotationFile, SaveIntoAMissingFolderFailsAndSaysWhy) {
+  QTemporaryDir dir;
+  const std::string path = dir.filePath("no such folder/q.kvq").toStdString();
+  std::string error;
+  EXPECT_FALSE(WriteFile(path, StartUpTexts(), error));
+  EXPECT_NE(error.find(path), std::string::npos) << error;
+  EXPECT_NE(error.find("无法保存"), std::string::npos) << error;
+}
+
+TEST(QuotationFile, FailedSaveKeepsTheOldFileAndSaysWhy) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("locked");
+  ASSERT_TRUE(QDir().mkdir(folder));
+  const std::string path = (folder + "/old.kvq").toStdString();
+  std::string error;
+  ASSERT_TRUE(WriteFile(path, StartUpTexts(), error));
+  const std::string before = Slurp(QString::fromStdString(path));
+  QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  if (QFile(folder + "/probe").open(QIODevice::WriteOnly)) {
+    GTEST_SKIP() << "this user may write into read-only folders";
+  }
+  EXPECT_FALSE(WriteFile(path, SampleTexts(), error));
+  EXPECT_NE(error.find(path), std::string::npos) << error;
+  EXPECT_NE(error.find("无法保存"), std::string::npos) << error;
+  EXPECT_EQ(Slurp(QString::fromStdString(path)), before);
+  QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                    QFileDevice::ExeOwner);
+}
+
+}  // namespace
+}  // namespace kelvora::quotation
