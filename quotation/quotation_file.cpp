@@ -17,19 +17,40 @@ QString FromUtf8(std::string_view s) {
   return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-// A JSON string: quotes, backslashes and control characters escaped; every
-// other byte as it is, so UTF-8 text stays readable.
+std::string NamedError(std::string_view name, std::string_view reason);
+
+// 2026-12-22T17:05:09+08:00: the time with its offset, never "Z".
+std::string SavedStamp(const QDateTime& saved) {
+  const int offset = saved.offsetFromUtc();
+  const int minutes = (offset < 0 ? -offset : offset) / 60;
+  return (saved.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
+          QString::asprintf("%c%02d:%02d", offset < 0 ? '-' : '+', minutes / 60, minutes % 60))
+      .toStdString();
+}
+
+}  // namespace
+
 void AppendJsonString(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
   for (const char c : text) {
     const auto u = static_cast<unsigned char>(c);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (u < 0x20) {
           out += "\\u00";
@@ -42,6 +63,8 @@ void AppendJsonString(std::string& out, std::string_view text) {
   }
   out += '"';
 }
+
+namespace {
 
 std::string NamedError(std::string_view name, std::string_view reason) {
   std::string e = "报价单 ";
@@ -69,7 +92,7 @@ std::string Serialize(const FieldTexts& texts, const QDateTime& saved) {
   std::string out = "{\"format\": ";
   AppendJsonString(out, kFormat);
   out += ", \"version\": " + std::to_string(kVersion) + ", \"saved\": ";
-  AppendJsonString(out, saved.toString(Qt::ISODate).toStdString());
+  AppendJsonString(out, SavedStamp(saved));
   out += ", \"fields\": {";
   for (const FieldInfo& info : kFields) {
     if (info.field != kFields.front().field) out += ", ";
@@ -122,8 +145,8 @@ bool Parse(std::string_view document, FieldTexts& texts, std::string& reason) {
     }
     const QString text = it->toString();
     if (text.size() > kMaxTextLength) {
-      reason = "字段 " + std::string(info.name) + " 长于 " + std::to_string(kMaxTextLength) +
-               " 个字符";
+      reason =
+          "字段 " + std::string(info.name) + " 长于 " + std::to_string(kMaxTextLength) + " 个字符";
       return false;
     }
     read[Index(info.field)] = text.toStdString();
@@ -162,7 +185,8 @@ bool ReadFile(const std::string& path, FieldTexts& texts, std::string& error) {
     error = NamedError(path, "无法读取（" + file.errorString().toStdString() + "）");
     return false;
   }
-  return ReadBytes(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+  return ReadBytes(path,
+                   std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
                    texts, error);
 }
 

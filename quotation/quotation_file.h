@@ -29,6 +29,10 @@ inline constexpr std::string_view kExtension = ".kvq";
 inline constexpr std::int64_t kMaxFileBytes = 8 * 1024 * 1024;
 inline constexpr int kMaxTextLength = 65535;
 
+// Appends `text` as a JSON string: quotes, backslashes and control
+// characters escaped, every other byte as it is (UTF-8 stays readable).
+void AppendJsonString(std::string& out, std::string_view text);
+
 // The start-up texts of every field.
 FieldTexts StartUpTexts();
 // What the sheet holds now.

@@ -50,11 +50,12 @@ TEST(QuotationFile, WritesTheDocumentInItsOrder) {
   t[Index(Field::TxtWireType)] = std::string("QZ-2 1.0");
   const QDateTime saved(QDate(2026, 12, 22), QTime(17, 5, 9), QTimeZone(8 * 3600));
   const std::string doc = Serialize(t, saved);
-  EXPECT_EQ(doc.rfind(R"({"format": "kelvora-quotation", "version": 1, )"
-                      R"("saved": "2026-12-22T17:05:09+08:00", "fields": {"TxtWireType": "QZ-2 1.0", )"
-                      R"("TxtWireWg": "", "TxtWirePrice": "45", )",
-                      0),
-            0u);
+  EXPECT_EQ(
+      doc.rfind(R"({"format": "kelvora-quotation", "version": 1, )"
+                R"("saved": "2026-12-22T17:05:09+08:00", "fields": {"TxtWireType": "QZ-2 1.0", )"
+                R"("TxtWireWg": "", "TxtWirePrice": "45", )",
+                0),
+      0u);
   EXPECT_NE(doc.find(R"("Combo1": "美元", "TxthLv": "6.9", "TxtWhj": "0.1"}})"), std::string::npos);
 }
 
@@ -93,9 +94,9 @@ TEST(QuotationFile, MissingFieldsKeepStartUpTextsAndUnknownOnesAreIgnored) {
 TEST(QuotationFile, RefusesBadDocumentsAndChangesNothing) {
   const std::string tooLong = std::string(R"({"format": "kelvora-quotation", "version": 1, )") +
                               R"("fields": {"TxtWireType": ")" + std::string(65536, 'x') + "\"}}";
-  const std::string longestAllowed = std::string(R"({"format": "kelvora-quotation", "version": 1, )") +
-                                     R"("fields": {"TxtWireType": ")" +
-                                     std::string(65535, 'x') + "\"}}";
+  const std::string longestAllowed =
+      std::string(R"({"format": "kelvora-quotation", "version": 1, )") +
+      R"("fields": {"TxtWireType": ")" + std::string(65535, 'x') + "\"}}";
   const struct {
     const char* name;
     std::string document;
@@ -103,7 +104,8 @@ TEST(QuotationFile, RefusesBadDocumentsAndChangesNothing) {
   } cases[] = {
       {"not JSON", "{\"format\": ", "不是 JSON 文档"},
       {"an array", R"(["kelvora-quotation"])", "不是 Kelvora 报价单"},
-      {"another format", R"({"format": "other", "version": 1, "fields": {}})", "不是 Kelvora 报价单"},
+      {"another format", R"({"format": "other", "version": 1, "fields": {}})",
+       "不是 Kelvora 报价单"},
       {"no version", R"({"format": "kelvora-quotation", "fields": {}})", "版本号无效"},
       {"newer version", R"({"format": "kelvora-quotation", "version": 2, "fields": {}})",
        "由更新的版本制作"},
@@ -178,8 +180,8 @@ TEST(QuotationFile, FailedSaveKeepsTheOldFileAndSaysWhy) {
   EXPECT_NE(error.find(path), std::string::npos) << error;
   EXPECT_NE(error.find("无法保存"), std::string::npos) << error;
   EXPECT_EQ(Slurp(QString::fromStdString(path)), before);
-  QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                    QFileDevice::ExeOwner);
+  QFile::setPermissions(folder,
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 }  // namespace

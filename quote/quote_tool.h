@@ -1,0 +1,26 @@
+#pragma once
+
+// kelvora-quote: prices quotations without a window.
+//
+//   kelvora-quote [--new] [--set FIELD=TEXT]... [--format text|csv|json] [--out DIR] [FILE|-]...
+//
+// Each FILE is read as the window opens it (`-` is standard input; --new
+// starts one sheet from the start-up texts, before the files); then every
+// --set is applied in order as a user edit, so the whole cascade runs as in
+// the window. Each resulting sheet is printed, and with --out also written
+// to DIR under its own file name.
+
+#include <iosfwd>
+
+#include <QStringList>
+
+namespace kelvora::quote {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFileFailed = 1;  // a file could not be read or written
+inline constexpr int kExitUsage = 2;
+
+// Runs the program on `arguments` (the first is the program's name).
+int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, std::ostream& err);
+
+}  // namespace kelvora::quote

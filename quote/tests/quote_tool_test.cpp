@@ -1,0 +1,197 @@
+#include "quote/quote_tool.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <sstream>
+
+#include "quotation/quotation_file.h"
+
+namespace kelvora::quote {
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Outcome Quote(QStringList args, const std::string& input = {}) {
+  args.prepend(QStringLiteral("kelvora-quote"));
+  std::istringstream in(input);
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = RunQuote(args, in, out, err);
+  return {status, out.str(), err.str()};
+}
+
+QJsonObject JsonLine(const std::string& line) {
+  return QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
+}
+
+std::vector<std::string> Lines(const std::string& text, const std::string& end = "\n") {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  for (std::size_t next; (next = text.find(end, at)) != std::string::npos; at = next + end.size()) {
+    lines.push_back(text.substr(at, next - at));
+  }
+  return lines;
+}
+
+// A quotation file with some texts set, in a folder of the fixture's.
+class QuoteTest : public ::testing::Test {
+ protected:
+  QString Write(const QString& name, std::initializer_list<std::pair<Field, std::string>> edits) {
+    quotation::FieldTexts texts = quotation::StartUpTexts();
+    for (const auto& [field, text] : edits) texts[Index(field)] = text;
+    const QString path = dir_.filePath(name);
+    std::string error;
+    EXPECT_TRUE(quotation::WriteFile(path.toStdString(), texts, error)) << error;
+    return path;
+  }
+  QTemporaryDir dir_;
+};
+
+TEST_F(QuoteTest, JsonIsTheSheetAfterTheEditsRanAsTyped) {
+  const QString file = Write("a.kvq", {{Field::TxtWireType, "QZ-2"}, {Field::TxtCost, "999"}});
+  const Outcome run = Quote({"--format", "json", "--set", "TxtWireWg=2", file});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  const auto lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 1u);
+  const QJsonObject sheet = JsonLine(lines[0]);
+  EXPECT_EQ(sheet.value("file").toString(), file);
+  const QJsonObject fields = sheet.value("fields").toObject();
+  EXPECT_EQ(fields.size(), 39);
+  EXPECT_EQ(fields.value("TxtWireType").toString(), "QZ-2");
+  EXPECT_EQ(fields.value("TxtWireCost").toString(), "90.00");
+  EXPECT_EQ(fields.value("TxtCost").toString(), "90.00") << "the edit's cascade rewrites the total";
+  EXPECT_EQ(fields.value("TxtRMBCost").toString(), "162");
+  EXPECT_EQ(fields.value("TxtWhj").toString(), "23.48");
+  EXPECT_EQ(sheet.value("panels").toArray(),
+            QJsonArray({"2.00kg", "毛35%", "税17%", "￥90.00", "￥162", "美元23.48"}));
+  EXPECT_TRUE(sheet.value("errors").toObject().isEmpty());
+}
+
+TEST_F(QuoteTest, ErrorsAreTheMarksTheWindowShows) {
+  const Outcome run = Quote({"--new", "--format", "json", "--set", "TxtWireWg=1e308", "--set",
+                             "TxtWirePrice=1e308", "--set", "TxtMlv=100"});
+  ASSERT_EQ(run.status, kExitOk) << "a numeric error is a result";
+  const QJsonObject sheet = JsonLine(Lines(run.out).at(0));
+  EXPECT_TRUE(sheet.value("file").isNull());
+  EXPECT_EQ(sheet.value("errors").toObject(),
+            QJsonObject({{"TxtWireCost", "溢出"}, {"TxtRMBCost", "溢出"}}))
+      << "the margin of 100% divides 0 by 0";
+  EXPECT_EQ(sheet.value("fields").toObject().value("TxtWireCost").toString(), "");
+}
+
+TEST_F(QuoteTest, DivisionByZeroIsMarkedOnTheQuotation) {
+  const Outcome run =
+      Quote({"--new", "--format", "json", "--set", "TxtWireWg=2", "--set", "TxtMlv=100"});
+  EXPECT_EQ(JsonLine(Lines(run.out).at(0)).value("errors").toObject(),
+            QJsonObject({{"TxtRMBCost", "除数为零"}}));
+}
+
+TEST_F(QuoteTest, NewWithoutEditsKeepsTheStartUpTextsAndAnEmptyStatusBar) {
+  const QJsonObject sheet = JsonLine(Lines(Quote({"--new", "--format", "json"}).out).at(0));
+  const QJsonObject fields = sheet.value("fields").toObject();
+  for (const FieldInfo& info : kFields) {
+    EXPECT_EQ(fields.value(QString::fromUtf8(info.name.data(), info.name.size()))
+                  .toString()
+                  .toStdString(),
+              info.defaultText);
+  }
+  EXPECT_EQ(sheet.value("panels").toArray(), QJsonArray({"", "", "", "", "", ""}));
+}
+
+TEST_F(QuoteTest, CsvQuotesWhatNeedsItBehindAByteOrderMark) {
+  const Outcome run = Quote({"--new", "--format", "csv", "--set", "TxtWireType=a,\"b\"\nc", "--set",
+                             "TxtCoreType=plain 文字"});
+  ASSERT_EQ(run.status, kExitOk);
+  const auto rows = Lines(run.out, "\r\n");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].rfind("\xEF\xBB\xBF"
+                          "file,TxtWireType,TxtWireWg,",
+                          0),
+            0u);
+  EXPECT_NE(rows[0].find(",TxtWhj,Panel1,Panel2,Panel3,Panel4,Panel5,Panel6"), std::string::npos);
+  EXPECT_EQ(rows[1].rfind(",\"a,\"\"b\"\"\nc\",,45,,plain 文字,", 0), 0u) << rows[1];
+}
+
+TEST_F(QuoteTest, OutWritesEachQuotationUnderItsOwnName) {
+  const QString file = Write("b.kvq", {{Field::TxtCoreWg, "4"}});
+  QTemporaryDir out;
+  const Outcome run = Quote({"--set", "TxtCorePrice=30", "--out", out.path(), file});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  quotation::FieldTexts texts;
+  std::string error;
+  ASSERT_TRUE(quotation::ReadFile(out.filePath("b.kvq").toStdString(), texts, error)) << error;
+  EXPECT_EQ(texts[Index(Field::TxtCoreCost)], "120.00");
+}
+
+TEST_F(QuoteTest, StandardInputIsReadAsAFile) {
+  std::string document;
+  quotation::FieldTexts texts = quotation::StartUpTexts();
+  texts[Index(Field::TxtWireWg)] = "2";
+  document = quotation::Serialize(texts, QDateTime::currentDateTime());
+  const Outcome run = Quote({"--format", "json", "-"}, document);
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  const QJsonObject sheet = JsonLine(Lines(run.out).at(0));
+  EXPECT_EQ(sheet.value("file").toString(), "-");
+  EXPECT_EQ(sheet.value("panels").toArray().at(0).toString(), "2.00kg")
+      << "opening refreshes the status bar";
+}
+
+TEST_F(QuoteTest, ExitStatuses) {
+  const QString good = Write("good.kvq", {});
+  const struct {
+    QStringList args;
+    int status;
+    int sheetsPrinted;
+  } cases[] = {
+      {{"--help"}, kExitOk, 0},
+      {{}, kExitUsage, 0},
+      {{"--bogus", good}, kExitUsage, 0},
+      {{"--format", "xml", good}, kExitUsage, 0},
+      {{"--set", "Nonsense=1", good}, kExitUsage, 0},
+      {{"--set", "TxtWireWg", good}, kExitUsage, 0},
+      {{"--out", dir_.filePath("missing"), good}, kExitUsage, 0},
+      {{"--format", "json", dir_.filePath("missing.kvq"), good}, kExitFileFailed, 1},
+      {{"--format", "json", "--out", dir_.path() + "/", "--new"}, kExitOk, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    const Outcome run = Quote(c.args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (c.status != kExitOk) {
+      EXPECT_FALSE(run.err.empty());
+    }
+    if (c.args.contains("json")) {
+      EXPECT_EQ(Lines(run.out).size(), static_cast<std::size_t>(c.sheetsPrinted));
+    }
+  }
+}
+
+TEST_F(QuoteTest, AFailedFileIsOneLineNamingItAndTheOthersGoOn) {
+  const QString good = Write("good.kvq", {});
+  const QString bad = dir_.filePath("bad.kvq");
+  {
+    QFile f(bad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("{\"format\": \"kelvora-quotation\", \"version\": 9, \"fields\": {}}");
+  }
+  const Outcome run = Quote({"--format", "json", bad, good});
+  EXPECT_EQ(run.status, kExitFileFailed);
+  const auto errors = Lines(run.err);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find(bad.toStdString()), std::string::npos);
+  EXPECT_NE(errors[0].find("由更新的版本制作"), std::string::npos);
+  EXPECT_EQ(Lines(run.out).size(), 1u);
+}
+
+}  // namespace
+}  // namespace kelvora::quote
