@@ -75,8 +75,6 @@ void OpenWebAddress() {
   QDesktopServices::openUrl(QUrl(WebUrl()));
 }
 
-namespace {
-
 void EnsureToolkitTranslations() {
   static bool loaded = false;
   if (loaded) return;
@@ -89,8 +87,6 @@ void EnsureToolkitTranslations() {
     delete translator;
   }
 }
-
-}  // namespace
 
 void ShowMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text) {
   EnsureToolkitTranslations();
@@ -130,8 +126,8 @@ FrmAbout::FrmAbout(sysinfo::Registry& registry, sysinfo::ProcessLayer& processes
 
   auto* description = new QLabel(
       QStringLiteral(
-          "为变压器制造商计算一台产品的成本与报价：输入八项材料与人工的规格、用量和单价，"
-          "即得各项成本、合计、毛利价、含税人民币报价和外币报价。"),
+          "为变压器制造商计算一台产品的成本与报价。报价单用 Ctrl+S 保存，"
+          "Ctrl+Shift+S 另存为，Ctrl+O 打开。"),
       this);
   description->setObjectName(QStringLiteral("lblDescription"));
   description->setGeometry(TwipRect{1080, 1080, 3885, 930}.ToPixels());

@@ -74,4 +74,7 @@ class AboutBox {
 // loads Qt's own Simplified Chinese texts, so its button reads 确定.
 void ShowMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text);
 
+// Loads Qt's own Simplified Chinese texts (buttons, dialogs), once.
+void EnsureToolkitTranslations();
+
 }  // namespace kelvora::about

@@ -21,6 +21,7 @@
 #include "resources/twips.h"
 #include "ui/entry_flow.h"
 #include "ui/printing.h"
+#include "ui/quotation_keeper.h"
 
 namespace kelvora::ui {
 
@@ -181,6 +182,7 @@ FrmCostList::FrmCostList(QWidget* parent)
   BuildStatusBar();
   BindFields();
   ApplyEntryFlow(*this);
+  keeper_ = new QuotationKeeper(this);
   layout()->setSizeConstraint(QLayout::SetFixedSize);
   sheet_.SetObserver(this);
 }
@@ -364,6 +366,11 @@ void FrmCostList::StepErrorChanged(Step s) {
   if (!mark && !shown) return;
   if (!mark) mark = new ErrorMark(target ? fields_[Index(*target)] : statusBar_, client_);
   mark->Show(shown);
+}
+
+void FrmCostList::RestoreQuotation(const std::array<std::string, kFieldCount>& texts) {
+  sheet_.Restore(texts);
+  fieldWidget(Field::TxtWireType)->setFocus(Qt::OtherFocusReason);
 }
 
 void FrmCostList::Open() {

@@ -32,6 +32,7 @@ class QStatusBar;
 namespace kelvora::ui {
 
 class ErrorMark;
+class QuotationKeeper;
 
 // The window's outer top-left corner, in twips, that centres the client area
 // on the screen: each coordinate is (screen − client) / 2 in single
@@ -76,6 +77,13 @@ class FrmCostList : public QMainWindow, private SheetObserver {
   // box says why; nothing else changes.
   void Print();
 
+  // Shows a kept quotation exactly: every field takes its text without a
+  // Change, the status bar is refreshed once and the error marks follow
+  // it; the focus goes to TxtWireType.
+  void RestoreQuotation(const std::array<std::string, kFieldCount>& texts);
+  // Saving and opening quotation files.
+  QuotationKeeper& quotationKeeper() { return *keeper_; }
+
   // "关于": the one about box of the run.
   about::AboutBox& aboutBox() { return aboutBox_; }
 
@@ -112,6 +120,7 @@ class FrmCostList : public QMainWindow, private SheetObserver {
   QAction* about_ = nullptr;
   std::array<ErrorMark*, kFieldCount> fieldMarks_{};
   ErrorMark* statusMark_ = nullptr;
+  QuotationKeeper* keeper_ = nullptr;
 };
 
 }  // namespace kelvora::ui

@@ -1,17 +1,46 @@
 // Starts the cost and quotation calculator: creates the main window with its
 // default texts, runs its Load step while it is hidden, shows it with the
-// focus in the first field and serves input until no window is open.
+// focus in the first field, opens the quotation file named on the command
+// line (kelvora FILE) if there is one, and serves input until no window is
+// open.
 
 #include <QApplication>
+#include <QFile>
+#include <QString>
+
+#ifdef _WIN32
+#include <windows.h>
+#include <shellapi.h>
+#endif
 
 #include "resources/app_identity.h"
 #include "resources/appearance.h"
 #include "ui/font_warm_up.h"
 #include "ui/frm_cost_list.h"
 #include "ui/lifetime.h"
+#include "ui/quotation_keeper.h"
 #include "ui/window_style.h"
 
+namespace {
+
+// The first argument, the quotation file to open; no other is read. On
+// Windows from the wide command line, so that any file name survives.
+QString FileArgument([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
+#ifdef _WIN32
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  const QString file = wide && count >= 2 ? QString::fromWCharArray(wide[1]) : QString();
+  LocalFree(wide);
+  return file;
+#else
+  return argc >= 2 ? QFile::decodeName(argv[1]) : QString();
+#endif
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  const QString file = FileArgument(argc, argv);
   kelvora::ui::FontWarmUp fonts;
   // The program takes no command line of its own: Qt sees only the name.
   int qtArgc = argc > 0 ? 1 : 0;
@@ -28,5 +57,6 @@ int main(int argc, char** argv) {
                    &kelvora::ui::QuitWhenAllClosed::Track);
   window.Load();
   window.Open();
+  if (!file.isEmpty()) window.quotationKeeper().Open(file);
   return app.exec();
 }
