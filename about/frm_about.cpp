@@ -124,11 +124,10 @@ FrmAbout::FrmAbout(sysinfo::Registry& registry, sysinfo::ProcessLayer& processes
   version_->setObjectName(QStringLiteral("lblVersion"));
   version_->setGeometry(TwipRect{1200, 780, 3885, 225}.ToPixels());
 
-  auto* description = new QLabel(
-      QStringLiteral(
-          "为变压器制造商计算一台产品的成本与报价。报价单用 Ctrl+S 保存，"
-          "Ctrl+Shift+S 另存为，Ctrl+O 打开。"),
-      this);
+  auto* description =
+      new QLabel(QStringLiteral("为变压器制造商计算一台产品的成本与报价。报价单用 Ctrl+S 保存，"
+                                "Ctrl+Shift+S 另存为，Ctrl+O 打开。"),
+                 this);
   description->setObjectName(QStringLiteral("lblDescription"));
   description->setGeometry(TwipRect{1080, 1080, 3885, 930}.ToPixels());
   description->setWordWrap(true);

@@ -9,8 +9,8 @@
 #include <QString>
 
 #ifdef _WIN32
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 #endif
 
 #include "resources/app_identity.h"

@@ -95,9 +95,12 @@ bool QuotationKeeper::HasUnsavedChanges() const {
 bool QuotationKeeper::MayLeaveSheet() {
   if (!HasUnsavedChanges()) return true;
   switch (ask_()) {
-    case QMessageBox::Save: return Save();
-    case QMessageBox::Discard: return true;
-    default: return false;
+    case QMessageBox::Save:
+      return Save();
+    case QMessageBox::Discard:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -173,7 +176,8 @@ bool QuotationKeeper::eventFilter(QObject* watched, QEvent* event) {
       if (!path.isEmpty()) {
         drop->acceptProposedAction();
         // After the drag has ended: opening may ask a question.
-        QMetaObject::invokeMethod(this, [this, path] { Open(path); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, path] { Open(path); }, Qt::QueuedConnection);
         return true;
       }
       break;
