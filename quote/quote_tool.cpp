@@ -5,11 +5,15 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <condition_variable>
+#include <deque>
 #include <istream>
-#include <iterator>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "quotation/quotation_file.h"
@@ -188,6 +192,74 @@ void WriteText(std::ostream& out, const Source& source, const CostSheet& sheet) 
   out << t << '\n';
 }
 
+// Saves quotations on a few threads. Every save waits for the disk (the
+// file is synced before it replaces the old one), so saves overlap rather
+// than queue; at most a bounded number wait in memory.
+class Writers {
+ public:
+  explicit Writers(unsigned threads) {
+    for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
+  }
+  ~Writers() { Finish(); }
+
+  void Add(std::size_t order, std::string path, FieldTexts texts) {
+    std::unique_lock lock(mutex_);
+    roomLeft_.wait(lock, [this] { return jobs_.size() < kMaxWaiting; });
+    jobs_.push_back({order, std::move(path), std::move(texts)});
+    workReady_.notify_one();
+  }
+
+  // Waits for every save; the failures, in the order they were added.
+  std::vector<std::string> Finish() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    workReady_.notify_all();
+    for (std::thread& t : threads_) t.join();
+    threads_.clear();
+    std::vector<std::string> errors;
+    for (auto& [order, error] : errors_) errors.push_back(std::move(error));
+    errors_.clear();
+    return errors;
+  }
+
+ private:
+  struct Job {
+    std::size_t order;
+    std::string path;
+    FieldTexts texts;
+  };
+  static constexpr std::size_t kMaxWaiting = 64;
+
+  void Work() {
+    for (;;) {
+      Job job;
+      {
+        std::unique_lock lock(mutex_);
+        workReady_.wait(lock, [this] { return done_ || !jobs_.empty(); });
+        if (jobs_.empty()) return;
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+      roomLeft_.notify_one();
+      std::string error;
+      if (!quotation::WriteFile(job.path, job.texts, error)) {
+        std::lock_guard lock(mutex_);
+        errors_.emplace(job.order, std::move(error));
+      }
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable workReady_;
+  std::condition_variable roomLeft_;
+  std::deque<Job> jobs_;
+  std::map<std::size_t, std::string> errors_;
+  bool done_ = false;
+  std::vector<std::thread> threads_;
+};
+
 std::string ReadAll(std::istream& in) {
   std::string bytes;
   char buffer[65536];
@@ -267,8 +339,11 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
   if (sources.empty()) return usage(QStringLiteral("no quotation: give FILE, - or --new"));
 
   int status = kExitOk;
+  std::optional<Writers> writers;
+  if (!dir.isEmpty()) writers.emplace(8);
   if (chosen == Format::kCsv) WriteCsvHeader(out);
-  for (const Source& source : sources) {
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    const Source& source = sources[i];
     CostSheet sheet;
     if (source.kind != Source::kNew) {
       FieldTexts texts;
@@ -296,17 +371,18 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
         WriteJson(out, source, sheet);
         break;
     }
-    if (!dir.isEmpty()) {
-      const std::string path =
-          QDir(dir).filePath(QString::fromStdString(OutputName(source))).toStdString();
-      std::string error;
-      if (!quotation::WriteFile(path, quotation::TextsOf(sheet), error)) {
-        err << "kelvora-quote: " << error << "\n";
-        status = kExitFileFailed;
-      }
+    if (writers) {
+      writers->Add(i, QDir(dir).filePath(QString::fromStdString(OutputName(source))).toStdString(),
+                   quotation::TextsOf(sheet));
     }
   }
   out.flush();
+  if (writers) {
+    for (const std::string& error : writers->Finish()) {
+      err << "kelvora-quote: " << error << "\n";
+      status = kExitFileFailed;
+    }
+  }
   return status;
 }
 

@@ -11,6 +11,7 @@ packages=(
   qt6-base-dev libgl-dev libfontconfig-dev fonts-arphic-gbsn00lp qt6-translations-l10n
   # tests and benchmarks, also in a real X server
   libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth xdotool x11-utils xclip libx11-dev desktop-file-utils appstream
+  shared-mime-info libglib2.0-bin
 )
 
 missing=()
