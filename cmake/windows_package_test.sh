@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows package as a user gets it: made with CPack, unpacked into a
 # folder of its own, started in a fresh Wine prefix that knows no DLL folder
-# of the build, on Qt's default (windows) platform, in a real X server. It
-# must open its window: a missing DLL or plugin fails here.
+# of the build, on Qt's default (windows) platform, in a real X server. The
+# program must open its window and kelvora-quote must price a sheet: a
+# missing DLL or plugin fails here.
 # Usage: windows_package_test.sh BUILD-DIR WINE-RUN WIN-PROBE.exe
 set -euo pipefail
 build=$(cd "$1" && pwd) run=$(realpath "$2") probe=$(realpath "$3")
@@ -21,7 +22,7 @@ zip=$(find "$work/cpack" -maxdepth 1 -name 'Kelvora-*.zip' | head -n 1)
 [ -n "$zip" ] || { echo "FAIL: no package made"; exit 1; }
 unzip -q "$zip" -d "$work/unpacked"
 folder=$(find "$work/unpacked" -mindepth 1 -maxdepth 1 -type d | head -n 1)
-program=$(find "$folder" -maxdepth 1 -name '*.exe' | head -n 1)
+program=$(find "$folder" -maxdepth 1 -name '*.exe' ! -name kelvora-quote.exe | head -n 1)
 [ -n "$program" ] || { echo "FAIL: no program in the package"; exit 1; }
 # The probe needs no DLL of ours either, so it can run here.
 cp "$probe" "$work/win_probe.exe"
@@ -37,6 +38,11 @@ fail() {
 }
 source "$(dirname "$0")/../ui/tests/e2e_steps.sh"
 
+# The command-line program runs from the package too.
+quoted=$(cd "$folder" && "$run" kelvora-quote.exe --new --set TxtWireWg=2 --format json </dev/null 2>"$work/program.log") ||
+  fail "kelvora-quote did not run"
+case $quoted in *'"TxtRMBCost": "162"'*) ;; *) fail "kelvora-quote printed: $quoted" ;; esac
+
 (cd "$folder" && "$run" "$program") </dev/null >"$work/program.log" 2>&1 &
 pid=$!
 timeout 60 xdotool search --sync --onlyvisible --name "$title" >/dev/null ||
@@ -46,4 +52,4 @@ read -r count width _ _ < <("$run" "$work/win_probe.exe" window "$title" </dev/n
 xdotool key alt+F4
 wait_for_end "$pid"
 stop
-echo "PASS: $(basename "$zip") ($(du -k "$zip" | cut -f1) KiB) unpacked, started without the build's DLLs, opened its window"
+echo "PASS: $(basename "$zip") ($(du -k "$zip" | cut -f1) KiB) unpacked; without the build's DLLs kelvora-quote priced a sheet and the program opened its window"

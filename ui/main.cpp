@@ -9,8 +9,10 @@
 #include <QString>
 
 #ifdef _WIN32
-#include <shellapi.h>
+// clang-format off
 #include <windows.h>
+#include <shellapi.h>
+// clang-format on
 #endif
 
 #include "resources/app_identity.h"

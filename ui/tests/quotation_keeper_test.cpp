@@ -169,7 +169,8 @@ class QuotationKeeperTest : public QObject {
     f.write("{\"format\": \"kelvora-quotation\", \"version\": 2, \"fields\": {}}");
     f.close();
     const QString shown = messageOf([&] { QVERIFY(!keeper().Open(bad)); });
-    QVERIFY2(shown.contains(bad) && shown.contains(QStringLiteral("由更新的版本制作")),
+    QVERIFY2(shown.contains(QDir::toNativeSeparators(bad)) &&
+                 shown.contains(QStringLiteral("由更新的版本制作")),
              qPrintable(shown));
     QCOMPARE(text(Field::TxtWireCost), QStringLiteral("90.00"));
     QVERIFY(keeper().file().isEmpty());
