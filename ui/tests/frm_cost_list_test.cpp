@@ -9,6 +9,7 @@
 
 #include "ui/entry_flow.h"
 #include "ui/frm_cost_list.h"
+#include "ui/tests/window_fixture.h"
 
 using kelvora::Field;
 using kelvora::FieldName;
@@ -21,16 +22,8 @@ QString NameOf(Field f) {
   return QString::fromLatin1(FieldName(f).data(), static_cast<qsizetype>(FieldName(f).size()));
 }
 
-// Types text the way an input method delivers it: one key event per
-// character, with no key code of its own.
-void TypeText(QWidget* w, const QString& text) {
-  for (QChar ch : text)
-    QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-}
-
-QString Utf8(std::string_view s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
+using kelvora::ui::testing::TypeText;
+using kelvora::ui::testing::Utf8;
 
 }  // namespace
 
@@ -57,9 +50,7 @@ class FrmCostListTest : public QObject {
 
  private slots:
   void init() {
-    window_ = std::make_unique<FrmCostList>();
-    window_->Load();
-    window_->Open();
+    window_ = kelvora::ui::testing::OpenedWindow();
     QVERIFY(QTest::qWaitForWindowActive(window_.get()));
   }
   void cleanup() { window_.reset(); }

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "ui/frm_cost_list.h"
+#include "ui/tests/window_fixture.h"
 
 using kelvora::Field;
 using kelvora::ui::FrmCostList;
@@ -19,11 +20,7 @@ const QStringList kPieces{"0",         "1",  "2",   "5",  "9",   ".",     "-",
                           "abc",       ",",  "100", "35", "6.9", "1e308", "1e39",
                           "99.999999", "１", "．",  "－", "　",  "美元",  "2.675"};
 
-void TypeText(QWidget* w, const QString& text) {
-  for (QChar ch : text) {
-    QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-  }
-}
+using kelvora::ui::testing::TypeText;
 
 }  // namespace
 

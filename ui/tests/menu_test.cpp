@@ -11,6 +11,7 @@
 
 #include "ui/frm_cost_list.h"
 #include "ui/printing.h"
+#include "ui/tests/window_fixture.h"
 
 using kelvora::Field;
 using kelvora::ui::FrmCostList;
@@ -38,9 +39,7 @@ class MenuTest : public QObject {
 
  private slots:
   void init() {
-    window_ = std::make_unique<FrmCostList>();
-    window_->Load();
-    window_->Open();
+    window_ = kelvora::ui::testing::OpenedWindow();
     QVERIFY(QTest::qWaitForWindowActive(window_.get()));
     printed_ = 0;
     window_->setPrinterFactory([this] {

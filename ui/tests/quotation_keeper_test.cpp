@@ -18,26 +18,15 @@
 #include "quote/quote_tool.h"
 #include "ui/frm_cost_list.h"
 #include "ui/quotation_keeper.h"
+#include "ui/tests/window_fixture.h"
 
 using kelvora::Field;
 using kelvora::ui::FrmCostList;
 using kelvora::ui::QuotationKeeper;
 namespace quotation = kelvora::quotation;
 
-namespace {
-
-QString Utf8(std::string_view s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-// Types text as a user does: one key event per character.
-void TypeText(QWidget* w, const QString& text) {
-  for (QChar ch : text) {
-    QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-  }
-}
-
-}  // namespace
+using kelvora::ui::testing::TypeText;
+using kelvora::ui::testing::Utf8;
 
 class QuotationKeeperTest : public QObject {
   Q_OBJECT
@@ -91,9 +80,7 @@ class QuotationKeeperTest : public QObject {
 
  private slots:
   void init() {
-    window_ = std::make_unique<FrmCostList>();
-    window_->Load();
-    window_->Open();
+    window_ = kelvora::ui::testing::OpenedWindow();
     QVERIFY(QTest::qWaitForWindowActive(window_.get()));
     chosen_.clear();
     answer_.clear();
