@@ -40,4 +40,23 @@ xdotool windowfocus --sync "$about"
 xdotool key Escape
 wait_for_end "$pid"
 wait "$pid" || fail "exit status $?"
-echo "PASS: started, took keystrokes, quoted 162, ran on with the about box, ended when both closed"
+
+# kelvora FILE opens the quotation at start-up, exactly as kept: its typed
+# home quotation is not recalculated. Enter along the entry chain reaches it.
+file=$(mktemp --suffix=.kvq)
+trap 'rm -f "$file"' EXIT
+printf '{"format": "kelvora-quotation", "version": 1, "fields": {"TxtRMBCost": "777"}}' >"$file"
+"$program" "$file" &
+pid=$!
+wid=$(timeout 20 xdotool search --sync --onlyvisible --name 'Kelvora成本预算与报价助手' | head -n 1) ||
+  fail "no window mapped for a file"
+xdotool windowfocus --sync "$wid"
+xdotool key --delay 30 Tab
+for _ in $(seq 18); do xdotool key --delay 20 Return; done
+xdotool key ctrl+c
+sleep 0.5
+quote=$(timeout 5 xclip -o -selection clipboard || true)
+[ "$quote" = "777" ] || fail "the opened file's home quotation shows '$quote', not 777"
+kill "$pid"
+wait "$pid" 2>/dev/null || true
+echo "PASS: started, took keystrokes, quoted 162, ran on with the about box, ended when both closed; opened a file given on the command line"
