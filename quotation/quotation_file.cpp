@@ -10,6 +10,8 @@
 #include <QSaveFile>
 #include <QString>
 
+#include <cmath>
+
 namespace kelvora::quotation {
 namespace {
 
@@ -120,13 +122,15 @@ bool Parse(std::string_view document, FieldTexts& texts, std::string& reason) {
     return false;
   }
   const QJsonValue version = root.value(QStringLiteral("version"));
+  // A whole number from 1 on; any number, however large, is compared as a
+  // double and never converted to an integer type.
   const double v = version.toDouble(-1);
-  if (!version.isDouble() || v < 1 || v != static_cast<double>(static_cast<std::int64_t>(v))) {
+  if (!version.isDouble() || !(v >= 1) || std::floor(v) != v) {
     reason = "版本号无效";
     return false;
   }
   if (v > kVersion) {
-    reason = "由更新的版本制作（版本 " + std::to_string(static_cast<std::int64_t>(v)) + "）";
+    reason = "由更新的版本制作（版本 " + QString::number(v, 'g', 17).toStdString() + "）";
     return false;
   }
   const QJsonValue fieldsValue = root.value(QStringLiteral("fields"));
