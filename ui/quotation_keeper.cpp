@@ -64,7 +64,6 @@ QMessageBox::StandardButton AskToSave(QWidget* parent) {
 QuotationKeeper::QuotationKeeper(FrmCostList* window)
     : QObject(window),
       window_(window),
-      lastFolder_(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)),
       chooseFile_([window](Choice c, const QString& s) { return ChooseWithDialog(window, c, s); }),
       ask_([window] { return AskToSave(window); }) {
   auto bind = [this](const QKeySequence& key, auto action) {
@@ -75,7 +74,7 @@ QuotationKeeper::QuotationKeeper(FrmCostList* window)
   bind(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { Save(); });
   bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] { SaveAs(); });
   bind(QKeySequence(Qt::CTRL | Qt::Key_O), [this] {
-    const QString path = chooseFile_(Choice::kOpen, file_.isEmpty() ? lastFolder_ : file_);
+    const QString path = chooseFile_(Choice::kOpen, file_.isEmpty() ? LastFolder() : file_);
     if (!path.isEmpty()) Open(path);
   });
 
@@ -146,7 +145,13 @@ QString QuotationKeeper::SuggestedPath() const {
   if (!file_.isEmpty()) return file_;
   const QString name = QStringLiteral("报价单-%1.kvq")
                            .arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
-  return QDir(lastFolder_).filePath(name);
+  return QDir(LastFolder()).filePath(name);
+}
+
+// Looked up when first needed, not at start-up.
+QString QuotationKeeper::LastFolder() const {
+  return lastFolder_.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                               : lastFolder_;
 }
 
 void QuotationKeeper::Report(const std::string& error) {

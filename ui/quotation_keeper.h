@@ -58,12 +58,14 @@ class QuotationKeeper : public QObject {
   bool MayLeaveSheet();
   bool SaveTo(const QString& path);
   QString SuggestedPath() const;
+  // The folder of the last file opened or saved, else Documents.
+  QString LastFolder() const;
   void Report(const std::string& error);
 
   FrmCostList* window_;
   QString file_;
   quotation::FieldTexts kept_{};  // what the file holds
-  QString lastFolder_;
+  QString lastFolder_;            // empty until a file is opened or saved
   FileChooser chooseFile_;
   Question ask_;
 };
