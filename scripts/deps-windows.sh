@@ -10,22 +10,28 @@ sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
-  wine wine64 wine32:i386 googletest locales xz-utils xvfb xauth xdotool xclip imagemagick
-  # what Wine's X11 driver draws windows with, and its own fonts
-  libxrender1 libxrandr2 libxi6 libxcursor1 libxfixes3 libxcomposite1 libxinerama1 libxxf86vm1
-  fonts-wine libgnutls30
+  googletest locales xz-utils xvfb xauth xdotool xclip imagemagick
 )
+# Wine with what it recommends: the X11 driver's libraries and Wine's fonts
+# among them.
+wine_packages=(wine wine64 wine32:i386)
 
 # wine32 is an i386 package.
 dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+missing_of() {
+  local p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || echo "$p"
+  done
+}
+mapfile -t missing < <(missing_of "${packages[@]}")
+mapfile -t missing_wine < <(missing_of "${wine_packages[@]}")
+if [ ${#missing[@]} -gt 0 ] || [ ${#missing_wine[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]} ${missing_wine[*]}"
+  apt="$sudo env DEBIAN_FRONTEND=noninteractive apt-get"
+  $apt update -q
+  [ ${#missing[@]} -eq 0 ] || $apt install -y -q --no-install-recommends "${missing[@]}"
+  [ ${#missing_wine[@]} -eq 0 ] || $apt install -y -q "${missing_wine[@]}"
 fi
 
 if ! locale -a 2>/dev/null | grep -qix 'zh_CN.utf8'; then
