@@ -120,7 +120,7 @@ void CostSheet::Restore(const std::array<std::string, kFieldCount>& texts) {
     texts_[i] = texts[i];
     if (observer_) observer_->FieldTextChanged(static_cast<Field>(i));
   }
-  for (std::size_t i = 0; i < kStepCount; ++i) SetError(static_cast<Step>(i), std::nullopt);
+  for (const StepInfo& info : kSteps) SetError(info.step, std::nullopt);
   RefreshStatusBar();
 }
 
@@ -239,24 +239,13 @@ void CostSheet::RefreshStatusBar() {
 }
 
 std::optional<Field> MarkTargetOf(Step s) {
-  switch (s) {
-    case Step::RecalcTotal:
-    case Step::ReformatCost:
-      return Field::TxtCost;
-    case Step::RecalcQuote:
-      return Field::TxtRMBCost;
-    case Step::RefreshStatusBar:
-      return std::nullopt;
-    default:
-      return LineOf(static_cast<Row>(s)).cost;
-  }
+  return kSteps[static_cast<std::size_t>(s)].marks;
 }
 
 std::optional<NumericError::Kind> MarkOn(const CostSheet& sheet, std::optional<Field> target) {
   std::optional<NumericError::Kind> shown;
-  for (std::size_t i = 0; i < kStepCount; ++i) {
-    const auto step = static_cast<Step>(i);
-    if (MarkTargetOf(step) == target && sheet.LastError(step)) shown = sheet.LastError(step);
+  for (const StepInfo& info : kSteps) {
+    if (info.marks == target && sheet.LastError(info.step)) shown = sheet.LastError(info.step);
   }
   return shown;
 }

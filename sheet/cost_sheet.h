@@ -48,8 +48,46 @@ enum class Step : std::uint8_t {
 };
 inline constexpr std::size_t kStepCount = 12;
 
+// Every step with the cost row it computes (line-cost steps only) and the
+// field whose error mark shows its error (none: the status bar).
+struct StepInfo {
+  Step step;
+  std::optional<Row> row;
+  std::optional<Field> marks;
+};
+
+inline constexpr std::array<StepInfo, kStepCount> kSteps{{
+    {Step::RecalcLineCostWire, Row::Wire, Field::TxtWireCost},
+    {Step::RecalcLineCostCore, Row::Core, Field::TxtCoreCost},
+    {Step::RecalcLineCostCT, Row::CT, Field::TxtCTCost},
+    {Step::RecalcLineCostBs, Row::Bs, Field::TxtBsCost},
+    {Step::RecalcLineCostNm, Row::Nm, Field::TxtNmCost},
+    {Step::RecalcLineCostIns, Row::Ins, Field::TxtInsCost},
+    {Step::RecalcLineCostOther, Row::Other, Field::TxtOtherCost},
+    {Step::RecalcLineCostRG, Row::RG, Field::TxtRGCost},
+    {Step::RecalcTotal, std::nullopt, Field::TxtCost},
+    {Step::ReformatCost, std::nullopt, Field::TxtCost},
+    {Step::RecalcQuote, std::nullopt, Field::TxtRMBCost},
+    {Step::RefreshStatusBar, std::nullopt, std::nullopt},
+}};
+
+constexpr bool StepTableIsSound() {
+  for (std::size_t i = 0; i < kStepCount; ++i) {
+    const StepInfo& info = kSteps[i];
+    if (static_cast<std::size_t>(info.step) != i) return false;
+    // A line-cost step marks the cost of its own row.
+    if (info.row && info.marks != LineOf(*info.row).cost) return false;
+  }
+  return true;
+}
+static_assert(StepTableIsSound());
+
+// The line-cost step of a row.
 constexpr Step RecalcLineCostStep(Row r) {
-  return static_cast<Step>(static_cast<std::uint8_t>(r));
+  for (const StepInfo& info : kSteps) {
+    if (info.row == r) return info.step;
+  }
+  return Step::RefreshStatusBar;  // unreachable: every row has its step
 }
 
 class SheetObserver {

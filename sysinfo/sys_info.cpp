@@ -57,8 +57,8 @@ void StartSysInfo(Registry& registry, ProcessLayer& processes, bool platformHasR
       }
     }
     if (!platformHasRegistry) {
-      for (const std::string& name : kDesktopSysInfoPrograms) {
-        const std::string path = processes.FindOnPath(name);
+      for (const std::string_view name : kDesktopSysInfoPrograms) {
+        const std::string path = processes.FindOnPath(std::string(name));
         if (!path.empty() && processes.StartDetached(path)) return;
       }
     }

@@ -4,10 +4,10 @@
 // records the system information viewer, start it; otherwise say that
 // system information is not available.
 
+#include <array>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "sysinfo/registry.h"
 
@@ -47,7 +47,7 @@ bool GetKeyValue(Registry& registry, std::uint32_t keyRoot, std::string_view key
 
 // The viewers that a Linux desktop ships, tried in this order where the
 // registry leads nowhere.
-inline const std::vector<std::string> kDesktopSysInfoPrograms{
+inline constexpr std::array<std::string_view, 4> kDesktopSysInfoPrograms{
     "hardinfo2", "hardinfo", "kinfocenter", "gnome-system-monitor"};
 
 // Looks the viewer up and starts it: the path recorded in the registry

@@ -10,7 +10,7 @@ FontWarmUp::FontWarmUp() {
 #if KELVORA_HAVE_FONTCONFIG
   // FcInit is thread-safe; when the toolkit calls it later it finds the
   // configuration already loaded.
-  thread_ = std::thread([] { FcInit(); });
+  thread_ = std::jthread([] { FcInit(); });
 #endif
 }
 

@@ -12,7 +12,6 @@ namespace kelvora::ui {
 class FontWarmUp {
  public:
   FontWarmUp();
-  ~FontWarmUp() { Wait(); }
 
   FontWarmUp(const FontWarmUp&) = delete;
   FontWarmUp& operator=(const FontWarmUp&) = delete;
@@ -22,7 +21,7 @@ class FontWarmUp {
   }
 
  private:
-  std::thread thread_;
+  std::jthread thread_;  // joined at the latest when the warm-up ends
 };
 
 }  // namespace kelvora::ui
