@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QString>
+#include <cstdio>
+#include <cstdlib>
 
 #ifdef _WIN32
 // clang-format off
@@ -39,9 +41,27 @@ QString FileArgument([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
 #endif
 }
 
+#ifndef _WIN32
+bool Unset(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr || *value == '\0';
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifndef _WIN32
+  // Without a display the toolkit would abort with its own message; say in
+  // one line what is missing and end with a failure instead.
+  if (Unset("DISPLAY") && Unset("WAYLAND_DISPLAY") && Unset("QT_QPA_PLATFORM")) {
+    std::fputs(
+        "kelvora: 没有可用的显示（DISPLAY 与 WAYLAND_DISPLAY 均未设置）"
+        " / no display: neither DISPLAY nor WAYLAND_DISPLAY is set\n",
+        stderr);
+    return 1;
+  }
+#endif
   const QString file = FileArgument(argc, argv);
   kelvora::ui::FontWarmUp fonts;
   // The program takes no command line of its own: Qt sees only the name.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The built program in a real X server: it starts, maps one window whose
 # client area is 361 x 505 pixels below the menu bar, takes keystrokes, shows
-# the recalculated quotation, and ends when its window is closed.
+# the recalculated quotation, and ends when its window is closed; with no
+# display at all it says so in one line and exits with status 1.
 # Usage: e2e_xvfb.sh PATH-TO-KELVORA
 set -euo pipefail
 program=$1
@@ -11,8 +12,16 @@ if [ -z "${KELVORA_IN_XVFB:-}" ]; then
   exec xvfb-run -a -s '-screen 0 1024x768x24' bash "$0" "$@"
 fi
 
-fail() { echo "FAIL: $*"; kill "$pid" 2>/dev/null || true; exit 1; }
+pid=""
+fail() { echo "FAIL: $*"; [ -n "$pid" ] && kill "$pid" 2>/dev/null; exit 1; }
 source "$(dirname "$0")/e2e_steps.sh"
+
+# Without any display it says so in one line and fails cleanly.
+status=0
+message=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" 2>&1 >/dev/null) || status=$?
+[ "$status" -eq 1 ] || fail "without a display: exit status $status"
+[ "$(printf '%s\n' "$message" | wc -l)" -eq 1 ] && [[ $message == *DISPLAY* ]] ||
+  fail "without a display it said: $message"
 
 "$program" &
 pid=$!
@@ -59,4 +68,4 @@ quote=$(timeout 5 xclip -o -selection clipboard || true)
 [ "$quote" = "777" ] || fail "the opened file's home quotation shows '$quote', not 777"
 kill "$pid"
 wait "$pid" 2>/dev/null || true
-echo "PASS: started, took keystrokes, quoted 162, ran on with the about box, ended when both closed; opened a file given on the command line"
+echo "PASS: started, took keystrokes, quoted 162, ran on with the about box, ended when both closed; opened a file given on the command line; without a display, one line and status 1"
