@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include "about/frm_about.h"
@@ -137,6 +138,8 @@ class FrmAboutTest : public QObject {
     answer.start(10);
     // No registry on this platform and no desktop viewer faked in: the
     // message, whatever is installed, once the path has no viewer on it.
+    const QByteArray path = qgetenv("PATH");
+    const auto restorePath = qScopeGuard([&path] { qputenv("PATH", path); });
     qputenv("PATH", "/nonexistent");
     // Alt+S, the access key of 系统信息(&S)..., through the window system.
     QTest::keyClick(box_->window()->windowHandle(), Qt::Key_S, Qt::AltModifier);
