@@ -6,9 +6,20 @@
 #include <QtTest>
 
 #include "about/frm_about.h"
+#include "resources/app_identity.h"
 
 using kelvora::about::AboutBox;
 using kelvora::about::FrmAbout;
+
+namespace {
+
+// The maker's web address is a build setting.
+QString WebAddress() {
+  return QString::fromUtf8(kelvora::identity::kWebAddress.data(),
+                           static_cast<qsizetype>(kelvora::identity::kWebAddress.size()));
+}
+
+}  // namespace
 
 // Receives the URLs that the about box opens.
 class UrlSink : public QObject {
@@ -53,7 +64,7 @@ class FrmAboutTest : public QObject {
     QCOMPARE(child<QLabel>("lblVersion")->text(), QStringLiteral("版本 1.0.2"));
     QCOMPARE(child<QLabel>("lblTitle")->text(), QStringLiteral("Kelvora"));
     QCOMPARE(child<QLabel>("Label1")->text(),
-             QStringLiteral("需要更多详尽的软件服务请登录www.kelvora.example"));
+             QStringLiteral("需要更多详尽的软件服务请登录") + WebAddress());
     QCOMPARE(w->size(), QSize(382, 237));
     QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("cmdOK"));
   }
@@ -117,7 +128,7 @@ class FrmAboutTest : public QObject {
     show();
     click(box_->window()->findChild<QWidget*>(name));
     QCOMPARE(sink_.opened,
-             opens ? QList<QUrl>{QUrl("https://www.kelvora.example")} : QList<QUrl>{});
+             opens ? QList<QUrl>{QUrl(QStringLiteral("https://") + WebAddress())} : QList<QUrl>{});
   }
 
   void system_information_unavailable_says_so_in_chinese() {
