@@ -8,11 +8,11 @@
 //    the last moves the focus to the next (FocusNextOnEnter). Neither step
 //    consumes the key or changes a text.
 
-#include <QLineEdit>
 #include <array>
 #include <optional>
 
 #include "sheet/fields.h"
+#include "ui/field_edit.h"
 
 namespace kelvora::ui {
 
@@ -58,28 +58,6 @@ inline constexpr std::array<ChainLink, 20> kEntryChain{{
     {Field::TxtRMBCost, Field::TxthLv},
     {Field::TxthLv, std::nullopt},
 }};
-
-// A text box of the sheet. Outside the entry chain it is a plain line edit.
-class FieldEdit : public QLineEdit {
-  Q_OBJECT
-
- public:
-  explicit FieldEdit(QWidget* parent = nullptr);
-
-  // Makes the box a link of the entry chain; `onEnter` may be null.
-  void JoinEntryChain(QWidget* onEnter);
-
- protected:
-  void focusInEvent(QFocusEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-
- private:
-  void SelectWholeText();
-  void FocusNextOnEnter(int key);
-
-  bool inChain_ = false;
-  QWidget* onEnter_ = nullptr;
-};
 
 // Sets the Tab order and joins the chain fields of the window.
 void ApplyEntryFlow(FrmCostList& window);

@@ -13,6 +13,7 @@
 #include <QPrinter>
 #include <QScreen>
 #include <QStatusBar>
+#include <QToolTip>
 #include <climits>
 #include <optional>
 
@@ -20,6 +21,7 @@
 #include "resources/appearance.h"
 #include "resources/twips.h"
 #include "ui/entry_flow.h"
+#include "ui/field_edit.h"
 #include "ui/printing.h"
 #include "ui/quotation_keeper.h"
 
@@ -139,15 +141,16 @@ class ErrorMark : public QWidget {
     hide();
   }
 
-  void Show(std::optional<NumericError::Kind> error) {
-    const QString text = error ? look::ToQString(ErrorText(*error)) : QString();
+  // Shows the frame with `text` as the widget's tooltip, or hides it when
+  // the text is empty.
+  void Show(const QString& text) {
     target_->setToolTip(text);
     target_->setAccessibleDescription(text);
-    if (error) {
+    if (text.isEmpty()) {
+      hide();
+    } else {
       raise();
       show();
-    } else {
-      hide();
     }
   }
 
@@ -246,6 +249,7 @@ void FrmCostList::BuildClient() {
       for (std::string_view entry : kComboEntries) {
         combo_->addItem(look::ToQString(entry));
       }
+      combo_->setLineEdit(new FieldEdit(combo_));
       combo_->setCompleter(nullptr);  // every keystroke stays the user's own
       edit = combo_->lineEdit();
       widget = combo_;
@@ -254,6 +258,8 @@ void FrmCostList::BuildClient() {
       edit->setAlignment(Qt::AlignCenter);
       widget = edit;
     }
+    // The user's edits are held to kMaxFieldLength by FieldEdit itself; a
+    // text the program sets (a kept quotation) is shown whole, never cut.
     edit->setMaxLength(INT_MAX);
     const std::string_view text = kFields[Index(f)].defaultText;
     edit->setText(look::ToQString(text));
@@ -335,11 +341,38 @@ void FrmCostList::BuildStatusBar() {
 void FrmCostList::BindFields() {
   for (const FieldInfo& info : kFields) {
     const Field f = info.field;
-    connect(lineEdit(f), &QLineEdit::textEdited, this,
-            [this, f](const QString& text) { sheet_.SetText(f, text.toStdString()); });
+    auto* edit = static_cast<FieldEdit*>(lineEdit(f));
+    connect(edit, &QLineEdit::textEdited, this, [this, f](const QString& text) {
+      ClearLengthNote();
+      sheet_.SetText(f, text.toStdString());
+    });
+    connect(edit, &FieldEdit::refused, this, [this, f] { ShowLengthNote(f); });
   }
-  connect(combo_, &QComboBox::activated, this,
-          [this](int index) { sheet_.ChooseComboEntry(static_cast<std::size_t>(index)); });
+  connect(combo_, &QComboBox::activated, this, [this](int index) {
+    ClearLengthNote();
+    sheet_.ChooseComboEntry(static_cast<std::size_t>(index));
+  });
+}
+
+void FrmCostList::ShowLengthNote(Field f) {
+  const std::optional<Field> before = lengthNoteOn_;
+  lengthNoteOn_ = f;
+  if (before && *before != f) RefreshMark(before);
+  RefreshMark(f);
+  // Said at once beside the field, and kept on its mark until the next edit.
+  QWidget* widget = fieldWidget(f);
+  QToolTip::showText(widget->mapToGlobal(QPoint(0, widget->height())), LengthNote(), widget);
+}
+
+void FrmCostList::ClearLengthNote() {
+  if (!lengthNoteOn_) return;
+  const std::optional<Field> before = lengthNoteOn_;
+  lengthNoteOn_.reset();
+  RefreshMark(before);
+}
+
+QString FrmCostList::LengthNote() {
+  return QStringLiteral("文本过长：每个字段最多 %1 个字符").arg(kMaxFieldLength);
 }
 
 void FrmCostList::FieldTextChanged(Field f) {
@@ -359,13 +392,21 @@ void FrmCostList::PanelTextChanged(int n) {
 }
 
 void FrmCostList::StepErrorChanged(Step s) {
-  const std::optional<Field> target = MarkTargetOf(s);
-  const std::optional<NumericError::Kind> shown = MarkOn(sheet_, target);
+  RefreshMark(MarkTargetOf(s));
+}
+
+void FrmCostList::RefreshMark(std::optional<Field> target) {
+  QString text;
+  if (target && target == lengthNoteOn_) {
+    text = LengthNote();
+  } else if (const std::optional<NumericError::Kind> shown = MarkOn(sheet_, target)) {
+    text = look::ToQString(ErrorText(*shown));
+  }
   // The marks are made on the first error they show: the first frame needs none.
   ErrorMark*& mark = target ? fieldMarks_[Index(*target)] : statusMark_;
-  if (!mark && !shown) return;
+  if (!mark && text.isEmpty()) return;
   if (!mark) mark = new ErrorMark(target ? fields_[Index(*target)] : statusBar_, client_);
-  mark->Show(shown);
+  mark->Show(text);
 }
 
 void FrmCostList::RestoreQuotation(const std::array<std::string, kFieldCount>& texts) {

@@ -18,6 +18,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "about/frm_about.h"
 #include "sheet/cost_sheet.h"
@@ -102,6 +103,15 @@ class FrmCostList : public QMainWindow, private SheetObserver {
   void BuildMenuBar();
   void BindFields();
 
+  // The note that an edit of `f` was refused as too long; shown on the
+  // field's mark until the next edit of any field.
+  void ShowLengthNote(Field f);
+  void ClearLengthNote();
+  static QString LengthNote();
+  // Shows on the mark of `target` (none: the status bar) its length note
+  // or its step error, or hides it.
+  void RefreshMark(std::optional<Field> target);
+
   void FieldTextChanged(Field f) override;
   void PanelTextChanged(int panel) override;
   void StepErrorChanged(Step s) override;
@@ -120,6 +130,7 @@ class FrmCostList : public QMainWindow, private SheetObserver {
   QAction* about_ = nullptr;
   std::array<ErrorMark*, kFieldCount> fieldMarks_{};
   ErrorMark* statusMark_ = nullptr;
+  std::optional<Field> lengthNoteOn_;
   QuotationKeeper* keeper_ = nullptr;
 };
 

@@ -1,0 +1,90 @@
+// What the longest edits cost in the real widgets: a paste far beyond a
+// field's limit, refused, and many full-length pastes and deletions, whose
+// undo history must not pile up.
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include "ui/field_edit.h"
+#include "ui/frm_cost_list.h"
+
+namespace {
+
+kelvora::ui::FrmCostList* gWindow = nullptr;
+
+double HeapInUseMiB() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
+double PeakResidentMiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void Paste(QWidget* w) {
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QString());
+  QApplication::sendEvent(w, &press);
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_V, Qt::ControlModifier, QString());
+  QApplication::sendEvent(w, &release);
+  QApplication::processEvents();
+}
+
+// Ctrl+V of 50 MB of digits into a usage field: refused whole.
+void BM_PasteOf50MBRefused(benchmark::State& state) {
+  QLineEdit* usage = gWindow->lineEdit(kelvora::Field::TxtWireWg);
+  QGuiApplication::clipboard()->setText(QString(50'000'000, QChar('7')));
+  const double heapBefore = HeapInUseMiB();
+  const double peakBefore = PeakResidentMiB();
+  for (auto _ : state) Paste(usage);
+  state.counters["heap_added_MiB"] = HeapInUseMiB() - heapBefore;
+  state.counters["peak_added_MiB"] = PeakResidentMiB() - peakBefore;
+  state.SetLabel(usage->text().size() < 100 ? "refused" : "TAKEN");
+  QGuiApplication::clipboard()->clear();
+}
+BENCHMARK(BM_PasteOf50MBRefused)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// 100 rounds of pasting 65,535 characters into a field and deleting them.
+void BM_HundredFullPastesAndDeletions(benchmark::State& state) {
+  QLineEdit* usage = gWindow->lineEdit(kelvora::Field::TxtCoreWg);
+  usage->setFocus();
+  QGuiApplication::clipboard()->setText(QString(kelvora::ui::kMaxFieldLength, QChar('8')));
+  const double heapBefore = HeapInUseMiB();
+  for (auto _ : state) {
+    for (int round = 0; round < 100; ++round) {
+      Paste(usage);
+      usage->selectAll();
+      QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QString());
+      QApplication::sendEvent(usage, &del);
+      QApplication::processEvents();
+    }
+  }
+  state.counters["heap_added_MiB"] = HeapInUseMiB() - heapBefore;
+  QGuiApplication::clipboard()->clear();
+}
+BENCHMARK(BM_HundredFullPastesAndDeletions)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  int qtArgc = 1;
+  QApplication app(qtArgc, argv);
+  kelvora::ui::FrmCostList window;
+  gWindow = &window;
+  window.Load();
+  window.Open();
+  QApplication::processEvents();
+
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

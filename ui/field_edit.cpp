@@ -1,0 +1,151 @@
+#include "ui/field_edit.h"
+
+#include <QClipboard>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QSignalBlocker>
+
+namespace kelvora::ui {
+
+FieldEdit::FieldEdit(QWidget* parent) : QLineEdit(parent) {
+  connect(this, &QLineEdit::textChanged, this, &FieldEdit::CountHistory);
+}
+
+void FieldEdit::JoinEntryChain(QWidget* onEnter) {
+  inChain_ = true;
+  onEnter_ = onEnter;
+}
+
+void FieldEdit::PasteChecked() {
+  if (Admits(QGuiApplication::clipboard()->text().size(), true)) paste();
+}
+
+void FieldEdit::focusInEvent(QFocusEvent* event) {
+  QLineEdit::focusInEvent(event);
+  if (inChain_) SelectWholeText();
+}
+
+void FieldEdit::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Paste)) {
+    PasteChecked();
+    event->accept();
+    return;
+  }
+  // A key that types: the line edit inserts its text over the selection.
+  const QString typed = event->text();
+  if (!typed.isEmpty() && typed.front().isPrint() && !Admits(typed.size(), true)) {
+    event->accept();
+    return;
+  }
+  if (inChain_) FocusNextOnEnter(event->key());
+  // The key goes on to the line edit as usual.
+  QLineEdit::keyPressEvent(event);
+}
+
+void FieldEdit::SelectWholeText() {
+  setSelection(0, static_cast<int>(text().size()));
+}
+
+void FieldEdit::FocusNextOnEnter(int key) {
+  // Enter of the main keyboard or the keypad, with any modifiers.
+  if (key != Qt::Key_Return && key != Qt::Key_Enter) return;
+  if (onEnter_) onEnter_->setFocus(Qt::OtherFocusReason);
+}
+
+void FieldEdit::contextMenuEvent(QContextMenuEvent* event) {
+  // The line edit's own menu, its Paste checked like the key.
+  QMenu* menu = createStandardContextMenu();
+  for (QAction* action : menu->actions()) {
+    if (disconnect(action, SIGNAL(triggered()), this, SLOT(paste()))) {
+      connect(action, &QAction::triggered, this, &FieldEdit::PasteChecked);
+    }
+  }
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(event->globalPos());
+}
+
+void FieldEdit::mouseReleaseEvent(QMouseEvent* event) {
+  // The middle button inserts the selection of another window at the caret.
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (event->button() == Qt::MiddleButton && clipboard->supportsSelection() &&
+      !Admits(clipboard->text(QClipboard::Selection).size(), false)) {
+    event->accept();
+    return;
+  }
+  QLineEdit::mouseReleaseEvent(event);
+}
+
+void FieldEdit::dragEnterEvent(QDragEnterEvent* event) {
+  // Refused as it enters, before the drag moves the caret.
+  if (event->source() != this && !Admits(event->mimeData()->text().size(), false)) {
+    event->ignore();
+    return;
+  }
+  QLineEdit::dragEnterEvent(event);
+}
+
+void FieldEdit::dropEvent(QDropEvent* event) {
+  // A text moved within the box keeps its length.
+  if (event->source() != this && !Admits(event->mimeData()->text().size(), false)) {
+    event->ignore();
+    return;
+  }
+  QLineEdit::dropEvent(event);
+}
+
+void FieldEdit::inputMethodEvent(QInputMethodEvent* event) {
+  if (!Admits(event->commitString().size(), true)) {
+    event->accept();
+    return;
+  }
+  QLineEdit::inputMethodEvent(event);
+}
+
+bool FieldEdit::Admits(qsizetype inserted, bool replacesSelection) {
+  const qsizetype now = text().size();
+  const qsizetype after = now - (replacesSelection ? selectionLength() : 0) + inserted;
+  if (after <= kMaxFieldLength || after <= now) return true;
+  emit refused();
+  return false;
+}
+
+void FieldEdit::CountHistory(const QString& text) {
+  // A change removed at most the old text and inserted at most the new one,
+  // one history entry a character.
+  historyUse_ += lastLength_ + text.size();
+  lastLength_ = text.size();
+  if (historyUse_ <= kHistoryBudget || forgetQueued_) return;
+  // Not inside the line edit's own signal: after the edit has ended.
+  forgetQueued_ = true;
+  QMetaObject::invokeMethod(this, &FieldEdit::ForgetHistory, Qt::QueuedConnection);
+}
+
+void FieldEdit::ForgetHistory() {
+  forgetQueued_ = false;
+  historyUse_ = 0;
+  if (!isUndoAvailable() && !isRedoAvailable()) return;
+  // Setting the text anew empties the history; the caret, the selection
+  // and the modified flag are put back as they were.
+  const int start = selectionStart();
+  const int length = selectionLength();
+  const int caret = cursorPosition();
+  const bool modified = isModified();
+  {
+    const QSignalBlocker quiet(this);
+    setText(text());
+  }
+  if (length > 0 && caret == start) {
+    setSelection(start + length, -length);
+  } else if (length > 0) {
+    setSelection(start, length);
+  } else {
+    setCursorPosition(caret);
+  }
+  setModified(modified);
+}
+
+}  // namespace kelvora::ui

@@ -1,0 +1,74 @@
+#pragma once
+
+// FieldEdit: the text box of every field of the window (and Combo1's
+// editor).
+//
+// Each field holds at most kMaxFieldLength characters. No real figure or
+// specification needs more than a few hundred, and a line edit's time and
+// memory grow with its text: its undo history keeps one entry for every
+// character inserted or removed. An edit that would make the text longer
+// than the limit is refused whole before the line edit sees it, whichever
+// way it comes (a key, Paste, the context menu, the middle button, a drop,
+// an input method): the text and the caret stay, and `refused` is emitted.
+// A text the program itself sets may be longer; the user may shorten it.
+//
+// The undo history is forgotten once the edits since it began could have
+// filled it with more than kHistoryBudget entries, so that any number of
+// edits leaves it bounded.
+
+#include <QLineEdit>
+
+namespace kelvora::ui {
+
+inline constexpr int kMaxFieldLength = 65535;
+
+class FieldEdit : public QLineEdit {
+  Q_OBJECT
+
+ public:
+  // Entries of the undo history after which it is forgotten: one entry is
+  // 16 bytes, and one edit adds at most 2 × kMaxFieldLength more.
+  static constexpr qsizetype kHistoryBudget = 65536;
+
+  explicit FieldEdit(QWidget* parent = nullptr);
+
+  // Makes the box a link of the entry chain: it selects its whole text when
+  // it gains the focus, and Enter moves the focus to `onEnter` (when not
+  // null). Neither consumes the key or changes the text.
+  void JoinEntryChain(QWidget* onEnter);
+
+  // Inserts the clipboard's text as Paste does, unless that would make the
+  // text too long.
+  void PasteChecked();
+
+ signals:
+  // An edit was refused because the text would have been too long.
+  void refused();
+
+ protected:
+  void focusInEvent(QFocusEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+
+ private:
+  // Whether inserting `inserted` characters (over the selection, if it is
+  // replaced) keeps the text within the limit or no longer than it is;
+  // emits `refused` if not.
+  void SelectWholeText();
+  void FocusNextOnEnter(int key);
+  bool Admits(qsizetype inserted, bool replacesSelection);
+  void CountHistory(const QString& text);
+  void ForgetHistory();
+
+  bool inChain_ = false;
+  QWidget* onEnter_ = nullptr;
+  qsizetype lastLength_ = 0;
+  qsizetype historyUse_ = 0;
+  bool forgetQueued_ = false;
+};
+
+}  // namespace kelvora::ui
