@@ -9,9 +9,13 @@ packages=(
   cmake ninja-build g++ pkg-config
   # the window: Qt 6 Widgets and a Song-style Simplified Chinese face
   qt6-base-dev libgl-dev libfontconfig-dev fonts-arphic-gbsn00lp qt6-translations-l10n
+  # printing through the print service
+  libcups2-dev
   # tests and benchmarks, also in a real X server
   libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth xdotool x11-utils xclip libx11-dev desktop-file-utils appstream
   shared-mime-info libglib2.0-bin
+  # a private print service for the print tests, and tools to read what it printed
+  cups-daemon cups-client poppler-utils
 )
 
 missing=()

@@ -7,7 +7,10 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QSignalBlocker>
+#include <QStyleOptionFrame>
+#include <QStylePainter>
 
 namespace kelvora::ui {
 
@@ -105,6 +108,28 @@ void FieldEdit::inputMethodEvent(QInputMethodEvent* event) {
   QLineEdit::inputMethodEvent(event);
 }
 
+void FieldEdit::paintEvent(QPaintEvent* event) {
+  if (!PrintLook::Active()) {
+    QLineEdit::paintEvent(event);
+    return;
+  }
+  QPainter painter(this);
+  QStyleOptionFrame panel;
+  initStyleOption(&panel);
+  panel.state &= ~(QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange);
+  style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
+  // The text where the line edit puts it: inside its contents, 2 pixels in
+  // from the sides and 1 from top and bottom, centred vertically. A text
+  // wider than the box shows its start.
+  QRect box = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this);
+  box = box.marginsRemoved(textMargins()).adjusted(2, 1, -2, -1);
+  Qt::Alignment align = alignment() & Qt::AlignHorizontal_Mask;
+  if (fontMetrics().horizontalAdvance(text()) > box.width()) align = Qt::AlignLeft;
+  painter.setClipRect(box);
+  painter.setPen(palette().color(QPalette::Text));
+  painter.drawText(box, static_cast<int>(align | Qt::AlignVCenter) | Qt::TextSingleLine, text());
+}
+
 bool FieldEdit::Admits(qsizetype inserted, bool replacesSelection) {
   const qsizetype now = text().size();
   const qsizetype after = now - (replacesSelection ? selectionLength() : 0) + inserted;
@@ -146,6 +171,26 @@ void FieldEdit::ForgetHistory() {
     setCursorPosition(caret);
   }
   setModified(modified);
+}
+
+FieldCombo::FieldCombo(QWidget* parent) : QComboBox(parent) {
+  setEditable(true);
+  setLineEdit(new FieldEdit(this));
+}
+
+void FieldCombo::paintEvent(QPaintEvent* event) {
+  if (!PrintLook::Active()) {
+    QComboBox::paintEvent(event);
+    return;
+  }
+  // As the combo box paints itself, less the focus.
+  QStylePainter painter(this);
+  painter.setPen(palette().color(QPalette::Text));
+  QStyleOptionComboBox option;
+  initStyleOption(&option);
+  option.state &= ~(QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange);
+  painter.drawComplexControl(QStyle::CC_ComboBox, option);
+  painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }
 
 }  // namespace kelvora::ui

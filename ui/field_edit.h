@@ -12,15 +12,32 @@
 // an input method): the text and the caret stay, and `refused` is emitted.
 // A text the program itself sets may be longer; the user may shorten it.
 //
+// While a PrintLook lives, the boxes draw as on paper: frame and text,
+// without the caret, the selection or the focus frame.
+//
 // The undo history is forgotten once the edits since it began could have
 // filled it with more than kHistoryBudget entries, so that any number of
 // edits leaves it bounded.
 
+#include <QComboBox>
 #include <QLineEdit>
 
 namespace kelvora::ui {
 
 inline constexpr int kMaxFieldLength = 65535;
+
+// The boxes draw as on paper for as long as one of these lives.
+class PrintLook {
+ public:
+  PrintLook() { ++depth_; }
+  ~PrintLook() { --depth_; }
+  PrintLook(const PrintLook&) = delete;
+  PrintLook& operator=(const PrintLook&) = delete;
+  static bool Active() { return depth_ > 0; }
+
+ private:
+  static inline int depth_ = 0;
+};
 
 class FieldEdit : public QLineEdit {
   Q_OBJECT
@@ -53,6 +70,7 @@ class FieldEdit : public QLineEdit {
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   // Whether inserting `inserted` characters (over the selection, if it is
@@ -69,6 +87,18 @@ class FieldEdit : public QLineEdit {
   qsizetype lastLength_ = 0;
   qsizetype historyUse_ = 0;
   bool forgetQueued_ = false;
+};
+
+// Combo1: an editable combo box whose editor is a FieldEdit.
+class FieldCombo : public QComboBox {
+  Q_OBJECT
+
+ public:
+  explicit FieldCombo(QWidget* parent = nullptr);
+  FieldEdit* editor() const { return static_cast<FieldEdit*>(lineEdit()); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
 };
 
 }  // namespace kelvora::ui

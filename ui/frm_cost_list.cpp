@@ -10,7 +10,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPrinter>
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolTip>
@@ -243,13 +242,11 @@ void FrmCostList::BuildClient() {
     QWidget* widget;
     QLineEdit* edit;
     if (f == Field::Combo1) {
-      combo_ = new QComboBox(client_);
-      combo_->setEditable(true);
+      combo_ = new FieldCombo(client_);
       combo_->setInsertPolicy(QComboBox::NoInsert);
       for (std::string_view entry : kComboEntries) {
         combo_->addItem(look::ToQString(entry));
       }
-      combo_->setLineEdit(new FieldEdit(combo_));
       combo_->setCompleter(nullptr);  // every keystroke stays the user's own
       edit = combo_->lineEdit();
       widget = combo_;
@@ -436,12 +433,18 @@ void FrmCostList::Load() {
   date_->adjustSize();
 }
 
+void FrmCostList::setPrintService(std::unique_ptr<PrintService> service) {
+  printService_ = std::move(service);
+}
+
 void FrmCostList::Print() {
-  std::unique_ptr<QPrinter> printer = printerFactory_ ? printerFactory_() : DefaultPrinter();
-  const QString failure =
-      printer ? PrintImage(*client_, *printer) : QStringLiteral("没有默认打印机");
-  if (failure.isEmpty()) return;
-  about::ShowMessage(this, QMessageBox::Warning, QStringLiteral("未打印：%1。").arg(failure));
+  if (!printService_) printService_ = SystemPrintService();
+  const PrintResult result = printService_->Print(
+      JobName(),
+      [this](QPainter& painter, const QRectF& page) { DrawPage(*client_, painter, page); });
+  const QString why = Explain(result);
+  if (why.isEmpty()) return;
+  about::ShowMessage(this, QMessageBox::Warning, why);
 }
 
 }  // namespace kelvora::ui

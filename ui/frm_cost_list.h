@@ -24,7 +24,6 @@
 #include "sheet/cost_sheet.h"
 
 class QAction;
-class QPrinter;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -33,6 +32,7 @@ class QStatusBar;
 namespace kelvora::ui {
 
 class ErrorMark;
+class PrintService;
 class QuotationKeeper;
 
 // The window's outer top-left corner, in twips, that centres the client area
@@ -74,8 +74,8 @@ class FrmCostList : public QMainWindow, private SheetObserver {
   void Open();
 
   // "打印": the client area as it looks now onto one page of the default
-  // printer, one document, no dialog. When nothing can be printed, a message
-  // box says why; nothing else changes.
+  // printer, one job, no dialog. When nothing is printed, a message box
+  // says why; nothing else changes.
   void Print();
 
   // Shows a kept quotation exactly: every field takes its text without a
@@ -88,10 +88,9 @@ class FrmCostList : public QMainWindow, private SheetObserver {
   // "关于": the one about box of the run.
   about::AboutBox& aboutBox() { return aboutBox_; }
 
-  // Where Print gets its printer; the default printer unless a test says.
-  void setPrinterFactory(std::function<std::unique_ptr<QPrinter>()> factory) {
-    printerFactory_ = std::move(factory);
-  }
+  // Where Print sends its page; the machine's print system unless a test
+  // says.
+  void setPrintService(std::unique_ptr<PrintService> service);
 
  signals:
   // A window of the program opened (the about box, each time it loads).
@@ -118,7 +117,7 @@ class FrmCostList : public QMainWindow, private SheetObserver {
 
   CostSheet sheet_;
   about::AboutBox aboutBox_;
-  std::function<std::unique_ptr<QPrinter>()> printerFactory_;
+  std::unique_ptr<PrintService> printService_;  // made at the first print
   QWidget* client_ = nullptr;
   std::array<QWidget*, kFieldCount> fields_{};
   QComboBox* combo_ = nullptr;

@@ -1,40 +1,79 @@
 #include "ui/printing.h"
 
+#include <QBuffer>
+#include <QDate>
+#include <QPaintDevice>
 #include <QPainter>
-#include <QPrinter>
-#include <QPrinterInfo>
+#include <QPdfWriter>
+#include <QPicture>
 #include <QWidget>
 #include <algorithm>
 
+#include "resources/app_identity.h"
+#include "resources/appearance.h"
+#include "ui/field_edit.h"
+
 namespace kelvora::ui {
 
-std::unique_ptr<QPrinter> DefaultPrinter() {
-  const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-  if (info.isNull()) return nullptr;
-  return std::make_unique<QPrinter>(info, QPrinter::HighResolution);
-}
-
-void DrawScaled(QWidget& area, QPainter& painter, const QRectF& page) {
-  // The widgets themselves are drawn onto the painter, scaled: sharp at any
-  // resolution, unlike a screen grab blown up.
+void DrawPage(QWidget& area, QPainter& painter, const QRectF& page) {
+  const PrintLook paper;
   const qreal scale = std::min(page.width() / area.width(), page.height() / area.height());
   painter.save();
   painter.translate(page.left() + (page.width() - area.width() * scale) / 2, page.top());
   painter.scale(scale, scale);
-  area.render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+  const QWidget::RenderFlags flags = QWidget::DrawWindowBackground | QWidget::DrawChildren;
+  if (painter.device()->devType() == QInternal::Printer) {
+    // Widgets drawn straight onto a printer go through a bitmap of
+    // themselves; recorded as a picture first, they stay text and lines.
+    QPicture picture;
+    QPainter recorder(&picture);
+    area.render(&recorder, QPoint(), QRegion(), flags);
+    recorder.end();
+    painter.drawPicture(0, 0, picture);
+  } else {
+    area.render(&painter, QPoint(), QRegion(), flags);
+  }
   painter.restore();
 }
 
-QString PrintImage(QWidget& area, QPrinter& printer) {
-  QPainter painter;
-  if (!painter.begin(&printer)) return QStringLiteral("打印机不能开始打印");
-  // The painter's origin is the page's printable area.
-  const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
-  DrawScaled(area, painter, QRectF(QPointF(0, 0), page.size()));
-  if (!painter.end() || printer.printerState() == QPrinter::Error) {
-    return QStringLiteral("打印机报告错误");
+QByteArray RenderPdf(const QString& title, const QPageLayout& layout, const PageDrawer& draw) {
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  {
+    QPdfWriter writer(&buffer);
+    writer.setTitle(title);
+    writer.setCreator(look::ToQString(identity::kTitle));
+    writer.setResolution(1200);
+    if (!writer.setPageLayout(layout)) return {};
+    QPainter painter;
+    if (!painter.begin(&writer)) return {};
+    const QRect printable = writer.pageLayout().paintRectPixels(writer.resolution());
+    draw(painter, QRectF(QPointF(0, 0), printable.size()));
+    if (!painter.end()) return {};
+  }
+  return buffer.data();
+}
+
+QString Explain(const PrintResult& result) {
+  using Kind = PrintResult::Kind;
+  switch (result.kind) {
+    case Kind::kPrinted:
+      return {};
+    case Kind::kNoDefaultPrinter:
+      return QStringLiteral("未打印：没有默认打印机。");
+    case Kind::kServiceDown:
+      return QStringLiteral("未打印：打印服务没有应答。");
+    case Kind::kRefused:
+      return QStringLiteral("未打印：打印机“%1”不接受打印任务。").arg(result.printer);
+    case Kind::kFailed:
+      return QStringLiteral("未打印：打印机“%1”出错：%2").arg(result.printer, result.detail);
   }
   return {};
+}
+
+QString JobName() {
+  return look::ToQString(identity::kTitle) + QStringLiteral(" 报价单 ") +
+         QDate::currentDate().toString(Qt::ISODate);
 }
 
 }  // namespace kelvora::ui

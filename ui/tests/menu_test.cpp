@@ -3,8 +3,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPageLayout>
 #include <QPainter>
-#include <QPrinter>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -15,6 +15,43 @@
 
 using kelvora::Field;
 using kelvora::ui::FrmCostList;
+
+namespace {
+
+// Writes each page as a PDF file of its own, or answers as a failing
+// print system would.
+class FileService final : public kelvora::ui::PrintService {
+ public:
+  FileService(QString pattern, int* printed) : pattern_(std::move(pattern)), printed_(printed) {}
+  kelvora::ui::PrintResult Print(const QString& jobName,
+                                 const kelvora::ui::PageDrawer& draw) override {
+    const QPageLayout a4(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                         QMarginsF(10, 10, 10, 10));
+    QFile file(pattern_.arg(++*printed_));
+    if (!file.open(QIODevice::WriteOnly)) return {kelvora::ui::PrintResult::Kind::kFailed, {}, {}};
+    file.write(kelvora::ui::RenderPdf(jobName, a4, draw));
+    return {};
+  }
+
+ private:
+  QString pattern_;
+  int* printed_;
+};
+
+class Answering final : public kelvora::ui::PrintService {
+ public:
+  explicit Answering(kelvora::ui::PrintResult answer) : answer_(std::move(answer)) {}
+  kelvora::ui::PrintResult Print(const QString&, const kelvora::ui::PageDrawer&) override {
+    return answer_;
+  }
+
+ private:
+  kelvora::ui::PrintResult answer_;
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(kelvora::ui::PrintResult::Kind)
 
 class MenuTest : public QObject {
   Q_OBJECT
@@ -42,12 +79,8 @@ class MenuTest : public QObject {
     window_ = kelvora::ui::testing::OpenedWindow();
     QVERIFY(QTest::qWaitForWindowActive(window_.get()));
     printed_ = 0;
-    window_->setPrinterFactory([this] {
-      auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-      printer->setOutputFormat(QPrinter::PdfFormat);
-      printer->setOutputFileName(dir_.filePath(QStringLiteral("page%1.pdf").arg(++printed_)));
-      return printer;
-    });
+    window_->setPrintService(
+        std::make_unique<FileService>(dir_.filePath(QStringLiteral("page%1.pdf")), &printed_));
   }
   void cleanup() { window_.reset(); }
 
@@ -72,7 +105,7 @@ class MenuTest : public QObject {
     QImage page(1000, 2000, QImage::Format_RGB32);
     page.fill(Qt::white);
     QPainter painter(&page);
-    kelvora::ui::DrawScaled(*window_->client(), painter, QRectF(0, 0, 1000, 2000));
+    kelvora::ui::DrawPage(*window_->client(), painter, QRectF(0, 0, 1000, 2000));
     painter.end();
     // The image fills the width: 1000 wide, 1000 * 505 / 361 high.
     const int height = qRound(1000.0 * 505 / 361);
@@ -89,8 +122,27 @@ class MenuTest : public QObject {
     QVERIFY(darkRows > 100);  // texts, frames and rules, not a blank page
   }
 
-  void print_without_a_printer_says_so_and_changes_nothing() {
-    window_->setPrinterFactory([] { return std::unique_ptr<QPrinter>(); });
+  void a_print_that_fails_says_why_and_changes_nothing_data() {
+    using Kind = kelvora::ui::PrintResult::Kind;
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no default printer")
+        << Kind::kNoDefaultPrinter << QString() << QStringLiteral("未打印：没有默认打印机。");
+    QTest::newRow("service down") << Kind::kServiceDown << QString()
+                                  << QStringLiteral("未打印：打印服务没有应答。");
+    QTest::newRow("printer refusing jobs")
+        << Kind::kRefused << QString() << QStringLiteral("未打印：打印机“办公室”不接受打印任务。");
+    QTest::newRow("printer failed")
+        << Kind::kFailed << QStringLiteral("Printer is out of paper")
+        << QStringLiteral("未打印：打印机“办公室”出错：Printer is out of paper");
+  }
+  void a_print_that_fails_says_why_and_changes_nothing() {
+    QFETCH(kelvora::ui::PrintResult::Kind, kind);
+    QFETCH(QString, detail);
+    QFETCH(QString, message);
+    window_->setPrintService(std::make_unique<Answering>(
+        kelvora::ui::PrintResult{kind, QStringLiteral("办公室"), detail}));
     const QStringList before = everyText();
     QString shown;
     QTimer::singleShot(0, [&shown] {
@@ -100,7 +152,7 @@ class MenuTest : public QObject {
       }
     });
     window_->printAction()->trigger();
-    QCOMPARE(shown, QStringLiteral("Kelvora|未打印：没有默认打印机。"));
+    QCOMPARE(shown, QStringLiteral("Kelvora|") + message);
     QCOMPARE(everyText(), before);
   }
 

@@ -1,0 +1,234 @@
+// Printing through a private print service: a cupsd of the test's own on
+// its own socket, with one raw queue, the default, that writes each job to
+// a file. The page is read back with poppler's tools.
+
+#include <cups/cups.h>
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "ui/frm_cost_list.h"
+#include "ui/printing.h"
+#include "ui/tests/window_fixture.h"
+
+using kelvora::Field;
+using kelvora::ui::FrmCostList;
+using kelvora::ui::PrintResult;
+
+namespace {
+
+constexpr char kQueue[] = "kelvora-test";
+
+QString Run(const QString& program, const QStringList& args, int* status = nullptr) {
+  QProcess process;
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.start(program, args);
+  process.waitForFinished(30000);
+  if (status) *status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  return QString::fromUtf8(process.readAll());
+}
+
+}  // namespace
+
+class CupsPrintTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir dir_;
+  QProcess cupsd_;
+  std::unique_ptr<FrmCostList> window_;
+
+  QString path(const QString& name) const { return dir_.filePath(name); }
+  QString socket() const { return path(QStringLiteral("cups.sock")); }
+  QString admin(const QString& program, QStringList args) {
+    int status = 0;
+    const QString out = Run(program, QStringList{QStringLiteral("-h"), socket()} + args, &status);
+    if (status != 0) qWarning().noquote() << program << args << out;
+    return out;
+  }
+
+  PrintResult print() {
+    return kelvora::ui::SystemPrintService()->Print(
+        QStringLiteral("Kelvora 报价单 2026-12-22"), [this](QPainter& painter, const QRectF& page) {
+          kelvora::ui::DrawPage(*window_->client(), painter, page);
+        });
+  }
+
+  bool writeConfig() {
+    for (const char* sub : {"cache", "state", "spool", "tmp", "log", "bin/backend"}) {
+      if (!QDir(dir_.path()).mkpath(QString::fromLatin1(sub))) return false;
+    }
+    // The service's programs are the machine's, but for one backend of our
+    // own: a printer that keeps each job's document in the file its URI names.
+    for (const char* sub : {"filter", "daemon"}) {
+      QFile::link(QStringLiteral("/usr/lib/cups/") + QString::fromLatin1(sub),
+                  path(QStringLiteral("bin/") + QString::fromLatin1(sub)));
+    }
+    QFile backend(path(QStringLiteral("bin/backend/keep")));
+    if (!backend.open(QIODevice::WriteOnly)) return false;
+    backend.write(
+        "#!/bin/sh\n"
+        "[ $# -eq 0 ] && { echo 'direct keep \"Unknown\" \"Keeps jobs\"'; exit 0; }\n"
+        "if [ $# -ge 6 ]; then cat \"$6\"; else cat; fi > \"${DEVICE_URI#keep:}\"\n");
+    backend.close();
+    // Owner-only, as the service requires of a backend it runs as root.
+    backend.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                           QFileDevice::ExeOwner);
+    QFile daemon(path(QStringLiteral("cupsd.conf")));
+    QFile files(path(QStringLiteral("cups-files.conf")));
+    if (!daemon.open(QIODevice::WriteOnly) || !files.open(QIODevice::WriteOnly)) return false;
+    daemon.write(QStringLiteral("Listen %1\n"
+                                "LogLevel warn\n"
+                                "Browsing No\n"
+                                "WebInterface No\n"
+                                "DefaultAuthType None\n"
+                                "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                                "<Policy default>\n  <Limit All>\n    Order deny,allow\n"
+                                "  </Limit>\n</Policy>\n")
+                     .arg(socket())
+                     .toUtf8());
+    files.write(
+        QStringLiteral("FileDevice Yes\n"
+                       "ServerRoot %1\nServerBin %1/bin\nCacheDir %1/cache\nStateDir %1/state\n"
+                       "RequestRoot %1/spool\nTempDir %1/tmp\n"
+                       "ErrorLog %1/log/error_log\nAccessLog %1/log/access_log\n"
+                       "PageLog %1/log/page_log\n")
+            .arg(dir_.path())
+            .toUtf8());
+    return true;
+  }
+
+ private slots:
+  void initTestCase() {
+    const QString cupsd = QStandardPaths::findExecutable(
+        QStringLiteral("cupsd"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin")});
+    if (cupsd.isEmpty()) QSKIP("no cupsd on this machine (Debian's cups-daemon)");
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+      QSKIP("no pdftotext on this machine (Debian's poppler-utils)");
+    }
+    QVERIFY(dir_.isValid());
+    QVERIFY(writeConfig());
+    // The client side reads nothing of the machine's own settings.
+    qputenv("CUPS_SERVER", socket().toUtf8());
+    qputenv("CUPS_SERVERROOT", dir_.path().toUtf8());
+    qputenv("HOME", dir_.path().toUtf8());
+    qunsetenv("PRINTER");
+    qunsetenv("LPDEST");
+
+    cupsd_.setProcessChannelMode(QProcess::MergedChannels);
+    cupsd_.start(cupsd,
+                 {QStringLiteral("-f"), QStringLiteral("-c"), path(QStringLiteral("cupsd.conf")),
+                  QStringLiteral("-s"), path(QStringLiteral("cups-files.conf"))});
+    QVERIFY(cupsd_.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket()) || cupsd_.state() == QProcess::NotRunning,
+                             10000);
+    if (cupsd_.state() == QProcess::NotRunning) {
+      QSKIP(qPrintable(QStringLiteral("the private cupsd did not start: ") +
+                       QString::fromUtf8(cupsd_.readAll())));
+    }
+    admin(QStringLiteral("lpadmin"),
+          {QStringLiteral("-p"), QString::fromLatin1(kQueue), QStringLiteral("-E"),
+           QStringLiteral("-v"), QStringLiteral("keep:") + path(QStringLiteral("printed")),
+           QStringLiteral("-m"), QStringLiteral("raw")});
+    admin(QStringLiteral("lpadmin"), {QStringLiteral("-d"), QString::fromLatin1(kQueue)});
+
+    window_ = kelvora::ui::testing::OpenedWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+  }
+
+  void cleanupTestCase() {
+    window_.reset();
+    if (cupsd_.state() != QProcess::NotRunning) {
+      cupsd_.terminate();
+      cupsd_.waitForFinished(10000);
+    }
+  }
+
+  void an_accepted_job_carries_the_page_as_text() {
+    auto* usage = window_->lineEdit(Field::TxtWireWg);
+    usage->setFocus();
+    QTRY_VERIFY(usage->hasFocus());
+    QTest::keyClicks(usage, QStringLiteral("2"));
+
+    const PrintResult result = print();
+    QCOMPARE(static_cast<int>(result.kind), static_cast<int>(PrintResult::Kind::kPrinted));
+    QCOMPARE(result.printer, QString::fromLatin1(kQueue));
+
+    const QString printed = path(QStringLiteral("printed"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(printed).size() > 0 &&
+                                 admin(QStringLiteral("lpstat"), {QStringLiteral("-o")}).isEmpty(),
+                             20000);
+    // The job has the name it was given.
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, kQueue, 0, CUPS_WHICHJOBS_ALL);
+    QCOMPARE(count, 1);
+    QCOMPARE(QString::fromUtf8(jobs[0].title), QStringLiteral("Kelvora 报价单 2026-12-22"));
+    cupsFreeJobs(count, jobs);
+
+    // The page's text, read without the blanks that space the captions.
+    QString text =
+        Run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), printed, QStringLiteral("-")});
+    text.remove(QChar(' '));
+    for (const QString& caption :
+         {QStringLiteral("产品成本预算及报价单"), QStringLiteral("导线"), QStringLiteral("人工"),
+          QStringLiteral("合计"), QStringLiteral("人民币报价"), QStringLiteral("外汇报价"),
+          QStringLiteral("￥")}) {
+      QVERIFY2(text.contains(caption), qPrintable(caption + QStringLiteral(" not in:\n") + text));
+    }
+    for (const auto& info : kelvora::kFields) {
+      const QString shown = window_->lineEdit(info.field)->text();
+      if (!shown.isEmpty()) QVERIFY2(text.contains(shown), qPrintable(shown));
+    }
+    for (int p = 1; p <= 6; ++p) {
+      const QString panel = window_->panel(p)->text().remove(QChar(' '));
+      QVERIFY2(text.contains(panel), qPrintable(panel));
+    }
+    // Every face embedded; no picture of the page.
+    const QStringList fonts =
+        Run(QStringLiteral("pdffonts"), {printed}).split(QChar('\n'), Qt::SkipEmptyParts).mid(2);
+    QVERIFY(!fonts.isEmpty());
+    for (const QString& font : fonts) {
+      QVERIFY2(font.simplified().split(QChar(' ')).mid(0).contains(QStringLiteral("yes")),
+               qPrintable(font));
+    }
+    const QStringList images = Run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), printed})
+                                   .split(QChar('\n'), Qt::SkipEmptyParts)
+                                   .mid(2);
+    for (const QString& image : images) {
+      const QStringList columns = image.simplified().split(QChar(' '));
+      QVERIFY2(columns.value(3).toInt() < 200 && columns.value(4).toInt() < 200, qPrintable(image));
+    }
+  }
+
+  void a_queue_refusing_jobs_is_named() {
+    admin(QStringLiteral("cupsreject"), {QString::fromLatin1(kQueue)});
+    const PrintResult result = print();
+    QCOMPARE(static_cast<int>(result.kind), static_cast<int>(PrintResult::Kind::kRefused));
+    QCOMPARE(kelvora::ui::Explain(result),
+             QStringLiteral("未打印：打印机“kelvora-test”不接受打印任务。"));
+    admin(QStringLiteral("cupsaccept"), {QString::fromLatin1(kQueue)});
+  }
+
+  void no_queue_at_all_means_no_default_printer() {
+    admin(QStringLiteral("lpadmin"), {QStringLiteral("-x"), QString::fromLatin1(kQueue)});
+    const PrintResult result = print();
+    QCOMPARE(static_cast<int>(result.kind), static_cast<int>(PrintResult::Kind::kNoDefaultPrinter));
+  }
+
+  void a_stopped_service_is_told_apart_from_a_missing_printer() {
+    cupsd_.terminate();
+    QVERIFY(cupsd_.waitForFinished(10000));
+    const PrintResult result = print();
+    QCOMPARE(static_cast<int>(result.kind), static_cast<int>(PrintResult::Kind::kServiceDown));
+    QCOMPARE(kelvora::ui::Explain(result), QStringLiteral("未打印：打印服务没有应答。"));
+  }
+};
+
+QTEST_MAIN(CupsPrintTest)
+#include "cups_print_test.moc"
