@@ -7,9 +7,13 @@
 
 namespace kelvora::look {
 
+// The Song (Ming) style Simplified Chinese face the program carries within
+// itself (AR PL SungtiL GB), registered at the first use of either face.
+inline constexpr char kSongFamily[] = "AR PL SungtiL GB";
+
 // "宋体" 9 pt: a Chinese character 12 pixels square, a Latin one half as
-// wide. SimSun where it is installed, else a Song (Ming) style Simplified
-// Chinese face of the same cell, else any CJK face.
+// wide, in the program's own Song face; a character it lacks comes from
+// SimSun or another CJK face.
 QFont DefaultFont();
 
 // The title face: "宋体" 12 pt, bold.

@@ -1,0 +1,98 @@
+// The window in a machine whose fonts are DejaVu alone (the test runs with a
+// fontconfig that knows nothing else): every caption still comes from the
+// Song face the program carries, glyph for glyph the face Debian installs,
+// and the column heading stands over its columns.
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainterPath>
+#include <QRawFont>
+#include <QtTest>
+#include <memory>
+
+#include "resources/appearance.h"
+#include "ui/frm_cost_list.h"
+#include "ui/tests/window_fixture.h"
+
+using kelvora::ui::FrmCostList;
+
+class OwnFaceTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<FrmCostList> window_;
+
+  QLabel* label(const char* name) {
+    return window_->client()->findChild<QLabel*>(QString::fromLatin1(name));
+  }
+
+ private slots:
+  void init() {
+    window_ = kelvora::ui::testing::OpenedWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+  }
+  void cleanup() { window_.reset(); }
+
+  void the_machine_has_no_face_of_its_own_for_chinese() {
+    // What makes this test mean something: fontconfig offers DejaVu alone.
+    QFont plain(QStringLiteral("Sans"));
+    QVERIFY(!QRawFont::fromFont(plain).supportsCharacter(U'合'));
+  }
+
+  void every_caption_comes_from_the_program_s_face() {
+    const auto labels = window_->client()->findChildren<QLabel*>();
+    QVERIFY(labels.size() > 20);
+    for (QLabel* l : labels) {
+      QCOMPARE(QFontInfo(l->font()).family(), QString::fromLatin1(kelvora::look::kSongFamily));
+      const QRawFont face = QRawFont::fromFont(l->font());
+      for (QChar ch : l->text()) {
+        QVERIFY2(ch == QChar(' ') || face.supportsCharacter(ch),
+                 qPrintable(l->objectName() + QStringLiteral(": ") + ch));
+      }
+    }
+    QCOMPARE(QFontInfo(window_->lineEdit(kelvora::Field::TxtWireWg)->font()).family(),
+             QString::fromLatin1(kelvora::look::kSongFamily));
+  }
+
+  void the_glyphs_are_those_of_the_installed_face() {
+    const QRawFont installed(QStringLiteral(KELVORA_SONG_FACE), 12, QFont::PreferNoHinting);
+    QVERIFY(installed.isValid());
+    const QRawFont shown = QRawFont::fromFont(label("Label13")->font());
+    const QString caption = label("Label13")->text() + label("Label16")->text();
+    const QList<quint32> ours = shown.glyphIndexesForString(caption);
+    QCOMPARE(ours, installed.glyphIndexesForString(caption));
+    for (quint32 glyph : ours) {
+      QCOMPARE(shown.pathForGlyph(glyph), installed.pathForGlyph(glyph));
+    }
+  }
+
+  void the_heading_stands_over_its_columns_data() {
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("column");
+    QTest::newRow("specification") << QStringLiteral("规格") << QStringLiteral("TxtWireType");
+    QTest::newRow("usage") << QStringLiteral("用量") << QStringLiteral("TxtWireWg");
+    QTest::newRow("unit price") << QStringLiteral("单价") << QStringLiteral("TxtWirePrice");
+    QTest::newRow("cost") << QStringLiteral("成本") << QStringLiteral("TxtWireCost");
+  }
+  void the_heading_stands_over_its_columns() {
+    QFETCH(QString, word);
+    QFETCH(QString, column);
+    QLabel* heading = label("Label7");
+    const QString text = heading->text();
+    const QFontMetricsF metrics(heading->font());
+    const qsizetype at = text.indexOf(word);
+    QVERIFY(at > 0);
+    const qreal centre = heading->x() + heading->contentsRect().left() +
+                         metrics.horizontalAdvance(text.left(at)) +
+                         metrics.horizontalAdvance(word) / 2;
+    const QRect box = window_->client()->findChild<QWidget*>(column)->geometry();
+    QVERIFY2(centre > box.left() && centre < box.right(),
+             qPrintable(QStringLiteral("%1 at %2, its column %3..%4")
+                            .arg(word)
+                            .arg(centre)
+                            .arg(box.left())
+                            .arg(box.right())));
+  }
+};
+
+QTEST_MAIN(OwnFaceTest)
+#include "own_face_test.moc"
