@@ -47,7 +47,9 @@ set(_licences
     "LGPL-3.txt=/usr/share/common-licenses/LGPL-3"
     "GPL-3.txt=/usr/share/common-licenses/GPL-3"
     "GCC-runtime.txt=/usr/share/doc/gcc-mingw-w64-base/copyright"
-    "MinGW-w64-runtime.txt=/usr/share/doc/mingw-w64-common/copyright")
+    "MinGW-w64-runtime.txt=/usr/share/doc/mingw-w64-common/copyright"
+    "Song-face.txt=${KELVORA_SONG_FACE_DOC}/copyright"
+    "Song-face-licence-zh.txt=${KELVORA_SONG_FACE_DOC}/license/gb/ARPHICPL.TXT")
 foreach(entry IN LISTS _licences)
   string(REPLACE "=" ";" entry "${entry}")
   list(GET entry 0 _name)

@@ -2,7 +2,8 @@
 # Builds everything and runs every test, for Linux three times over, then
 # for Windows:
 #  1. the optimised build (build/): every test;
-#  2. the same tests built with AddressSanitizer and UBSan (build-asan/),
+#  2. the same tests (but the package, which ships the optimised build)
+#     built with AddressSanitizer and UBSan (build-asan/),
 #     failing on any report;
 #  3. the fuzz targets built with clang and libFuzzer (build-fuzz/), each
 #     run for a short while on its seed corpus;
@@ -18,7 +19,7 @@ cmake --build build-asan --parallel "$(nproc)"
 LSAN_OPTIONS="suppressions=$PWD/cmake/lsan.supp" \
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
   UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
-  ctest --test-dir build-asan --output-on-failure --parallel "$(nproc)"
+  ctest --test-dir build-asan --output-on-failure --parallel "$(nproc)" -E debian_package
 
 bash scripts/build-fuzz.sh
 ctest --test-dir build-fuzz --output-on-failure --parallel "$(nproc)"

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The Debian package: cpack makes it, lintian finds no error in it, and,
+# where the test may install packages (as root), apt-get installs it, its
+# /usr/bin/kelvora shows the window in an X server of its own, and purging
+# it leaves none of its files behind.
+# Usage: debian_package_test.sh BUILD-DIR
+set -euo pipefail
+build=$(cd "$1" && pwd)
+title='Kelvora成本预算与报价助手'
+out=$(mktemp -d)
+pid=""
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  rm -rf "$out"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$out" >/dev/null
+deb=$(ls "$out"/kelvora_*.deb)
+[ "$(basename "$deb")" = kelvora_1.0.0.2_$(dpkg --print-architecture).deb ] || fail "named $(basename "$deb")"
+lintian --allow-root --fail-on error "$deb" || fail "lintian reports errors"
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "SKIP: installing the package needs root"
+  exit 77
+fi
+if [ -z "${KELVORA_IN_XVFB:-}" ]; then
+  export KELVORA_IN_XVFB=1
+  exec xvfb-run -a -s '-screen 0 1024x768x24' bash "$0" "$@"
+fi
+
+DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$deb" >"$out/apt.log" 2>&1 ||
+  { cat "$out/apt.log"; fail "apt-get install"; }
+mapfile -t files < <(dpkg -L kelvora | while read -r f; do [ -d "$f" ] || echo "$f"; done)
+[ ${#files[@]} -ge 7 ] || fail "the package lists only ${#files[@]} files"
+
+/usr/bin/kelvora &
+pid=$!
+timeout 20 xdotool search --sync --onlyvisible --name "$title" >/dev/null || fail "no window"
+kill "$pid"
+wait "$pid" 2>/dev/null || true
+pid=""
+
+DEBIAN_FRONTEND=noninteractive apt-get purge -y -q kelvora >"$out/apt.log" 2>&1 ||
+  { cat "$out/apt.log"; fail "apt-get purge"; }
+dpkg-query -W -f='${Status}' kelvora 2>/dev/null | grep -q 'install ok' && fail "still installed"
+for f in "${files[@]}"; do
+  [ ! -e "$f" ] || fail "$f left behind"
+done
+[ ! -e /usr/share/doc/kelvora ] || fail "/usr/share/doc/kelvora left behind"
+echo "PASS: ${#files[@]} files installed and removed"
