@@ -13,15 +13,33 @@
 namespace kelvora::look {
 namespace {
 
-// Registers the face the program carries, once. Its data stays where the
-// executable holds it: no copy, and only the pages it reads are loaded.
+bool useInstalledFace = false;
+
+// The carried face as the executable holds it: read in place, never copied.
+QByteArray CarriedFace() {
+  const QResource face(QStringLiteral(":/kelvora/song.ttf"));
+  if (!face.isValid() || face.compressionAlgorithm() != QResource::NoCompression) return {};
+  return QByteArray::fromRawData(reinterpret_cast<const char*>(face.data()),
+                                 static_cast<qsizetype>(face.size()));
+}
+
+std::uint32_t BigEndian32(const QByteArray& data, qsizetype at) {
+  if (at < 0 || at + 4 > data.size()) return 0;
+  std::uint32_t value = 0;
+  for (qsizetype i = 0; i < 4; ++i) {
+    value = (value << 8) | static_cast<unsigned char>(data[at + i]);
+  }
+  return value;
+}
+
+// Registers the carried face, once, unless the installed one is the same.
+// Registering makes fontconfig index the face anew, which reads more of
+// it than drawing the window does.
 void RegisterSongFace() {
   static const bool registered = [] {
-    const QResource face(QStringLiteral(":/kelvora/song.ttf"));
-    if (!face.isValid() || face.compressionAlgorithm() != QResource::NoCompression) return false;
-    const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(face.data()),
-                                                    static_cast<qsizetype>(face.size()));
-    return QFontDatabase::addApplicationFontFromData(data) >= 0;
+    if (useInstalledFace) return true;
+    const QByteArray data = CarriedFace();
+    return !data.isEmpty() && QFontDatabase::addApplicationFontFromData(data) >= 0;
   }();
   (void)registered;
 }
@@ -43,6 +61,25 @@ QFont SongFont(int pixelSize) {
 }
 
 }  // namespace
+
+std::uint32_t CarriedSongFaceRevision() {
+  // A TrueType file: a table directory of 16-byte records after a 12-byte
+  // header, each tag, checksum, offset, length; fontRevision is the second
+  // 32-bit field of the 'head' table.
+  const QByteArray data = CarriedFace();
+  const std::uint32_t tables = BigEndian32(data, 4) >> 16;
+  for (std::uint32_t i = 0; i < tables; ++i) {
+    const qsizetype record = 12 + 16 * static_cast<qsizetype>(i);
+    if (BigEndian32(data, record) == 0x68656164) {  // 'head'
+      return BigEndian32(data, static_cast<qsizetype>(BigEndian32(data, record + 8)) + 4);
+    }
+  }
+  return 0;
+}
+
+void UseInstalledSongFace() {
+  useInstalledFace = true;
+}
 
 QFont DefaultFont() {
   return SongFont(12);

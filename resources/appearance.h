@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QIcon>
 #include <QString>
+#include <cstdint>
 #include <string_view>
 
 namespace kelvora::look {
@@ -10,6 +11,16 @@ namespace kelvora::look {
 // The Song (Ming) style Simplified Chinese face the program carries within
 // itself (AR PL SungtiL GB), registered at the first use of either face.
 inline constexpr char kSongFamily[] = "AR PL SungtiL GB";
+
+// The revision of the carried face (its 'head' table's fontRevision, as
+// fontconfig reports it), or 0 if it cannot be read.
+std::uint32_t CarriedSongFaceRevision();
+
+// Says that the machine has the very face the program carries installed
+// (same family, same revision): the windows then use the installed copy,
+// which fontconfig has indexed already, instead of registering their own.
+// Called before the first window, or never.
+void UseInstalledSongFace();
 
 // "宋体" 9 pt: a Chinese character 12 pixels square, a Latin one half as
 // wide, in the program's own Song face; a character it lacks comes from

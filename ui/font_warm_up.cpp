@@ -4,13 +4,44 @@
 #include <fontconfig/fontconfig.h>
 #endif
 
+#include "resources/appearance.h"
+
 namespace kelvora::ui {
+
+namespace {
+
+#if KELVORA_HAVE_FONTCONFIG
+// Whether fontconfig lists a face of the carried family and revision.
+bool CarriedFaceInstalled() {
+  const std::uint32_t revision = look::CarriedSongFaceRevision();
+  if (revision == 0) return false;
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(look::kSongFamily));
+  FcObjectSet* objects = FcObjectSetBuild(FC_FONTVERSION, static_cast<char*>(nullptr));
+  FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
+  bool found = false;
+  for (int i = 0; fonts && i < fonts->nfont && !found; ++i) {
+    int version = 0;
+    found = FcPatternGetInteger(fonts->fonts[i], FC_FONTVERSION, 0, &version) == FcResultMatch &&
+            static_cast<std::uint32_t>(version) == revision;
+  }
+  if (fonts) FcFontSetDestroy(fonts);
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  return found;
+}
+#endif
+
+}  // namespace
 
 FontWarmUp::FontWarmUp() {
 #if KELVORA_HAVE_FONTCONFIG
   // FcInit is thread-safe; when the toolkit calls it later it finds the
   // configuration already loaded.
-  thread_ = std::jthread([] { FcInit(); });
+  thread_ = std::jthread([this] {
+    FcInit();
+    faceInstalled_ = CarriedFaceInstalled();
+  });
 #endif
 }
 

@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
 
   QGuiApplication::setDesktopFileName(kelvora::look::ToQString(kelvora::identity::kAppId));
 
-  fonts.Wait();
+  if (fonts.Wait()) kelvora::look::UseInstalledSongFace();
   kelvora::ui::FrmCostList window;
   lifetime.Track(&window);
   QObject::connect(&window, &kelvora::ui::FrmCostList::windowOpened, &lifetime,

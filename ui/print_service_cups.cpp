@@ -2,9 +2,14 @@
 // PDF document to the default destination, and every answer of the
 // service is read: whether it has a default printer, whether that printer
 // accepts jobs, the job's id and the error of each request.
+//
+// libcups is loaded at the first print, not at start-up: it brings some
+// twenty libraries of its own (TLS, Kerberos, service discovery) that a
+// window which never prints does not need.
 
 #include <cups/cups.h>
 
+#include <QLibrary>
 #include <QPageSize>
 #include <QSizeF>
 #include <memory>
@@ -16,11 +21,75 @@ namespace kelvora::ui {
 
 namespace {
 
+// The functions of libcups that printing calls, resolved once.
+struct CupsFunctions {
+  decltype(&::cupsFreeDests) cupsFreeDests = nullptr;
+  decltype(&::cupsFreeDestInfo) cupsFreeDestInfo = nullptr;
+  decltype(&::httpConnect2) httpConnect2 = nullptr;
+  decltype(&::cupsServer) cupsServer = nullptr;
+  decltype(&::ippPort) ippPort = nullptr;
+  decltype(&::cupsEncryption) cupsEncryption = nullptr;
+  decltype(&::httpClose) httpClose = nullptr;
+  decltype(&::cupsLastError) cupsLastError = nullptr;
+  decltype(&::cupsLastErrorString) cupsLastErrorString = nullptr;
+  decltype(&::cupsCopyDestInfo) cupsCopyDestInfo = nullptr;
+  decltype(&::cupsGetDestMediaDefault) cupsGetDestMediaDefault = nullptr;
+  decltype(&::cupsGetNamedDest) cupsGetNamedDest = nullptr;
+  decltype(&::cupsGetOption) cupsGetOption = nullptr;
+  decltype(&::cupsCreateJob) cupsCreateJob = nullptr;
+  decltype(&::cupsStartDocument) cupsStartDocument = nullptr;
+  decltype(&::cupsWriteRequestData) cupsWriteRequestData = nullptr;
+  decltype(&::cupsFinishDocument) cupsFinishDocument = nullptr;
+  decltype(&::cupsCancelJob2) cupsCancelJob2 = nullptr;
+  QString failure;  // why libcups could not be loaded; empty when it was
+};
+
+template <typename F>
+void Bind(QLibrary& library, const char* name, F& slot, QString& failure) {
+  slot = reinterpret_cast<F>(library.resolve(name));
+  if (!slot && failure.isEmpty()) failure = library.errorString();
+}
+
+const CupsFunctions& Cups() {
+  static const CupsFunctions functions = [] {
+    CupsFunctions f;
+    QLibrary library(QStringLiteral("cups"), 2);
+    if (!library.load()) {
+      f.failure = library.errorString();
+      return f;
+    }
+    Bind(library, "cupsFreeDests", f.cupsFreeDests, f.failure);
+    Bind(library, "cupsFreeDestInfo", f.cupsFreeDestInfo, f.failure);
+    Bind(library, "httpConnect2", f.httpConnect2, f.failure);
+    Bind(library, "cupsServer", f.cupsServer, f.failure);
+    Bind(library, "ippPort", f.ippPort, f.failure);
+    Bind(library, "cupsEncryption", f.cupsEncryption, f.failure);
+    Bind(library, "httpClose", f.httpClose, f.failure);
+    Bind(library, "cupsLastError", f.cupsLastError, f.failure);
+    Bind(library, "cupsLastErrorString", f.cupsLastErrorString, f.failure);
+    Bind(library, "cupsCopyDestInfo", f.cupsCopyDestInfo, f.failure);
+    Bind(library, "cupsGetDestMediaDefault", f.cupsGetDestMediaDefault, f.failure);
+    Bind(library, "cupsGetNamedDest", f.cupsGetNamedDest, f.failure);
+    Bind(library, "cupsGetOption", f.cupsGetOption, f.failure);
+    Bind(library, "cupsCreateJob", f.cupsCreateJob, f.failure);
+    Bind(library, "cupsStartDocument", f.cupsStartDocument, f.failure);
+    Bind(library, "cupsWriteRequestData", f.cupsWriteRequestData, f.failure);
+    Bind(library, "cupsFinishDocument", f.cupsFinishDocument, f.failure);
+    Bind(library, "cupsCancelJob2", f.cupsCancelJob2, f.failure);
+    return f;
+  }();
+  return functions;
+}
+
+}  // namespace
+
+namespace {
+
 struct DestFree {
-  void operator()(cups_dest_t* dest) const { cupsFreeDests(1, dest); }
+  void operator()(cups_dest_t* dest) const { Cups().cupsFreeDests(1, dest); }
 };
 struct InfoFree {
-  void operator()(cups_dinfo_t* info) const { cupsFreeDestInfo(info); }
+  void operator()(cups_dinfo_t* info) const { Cups().cupsFreeDestInfo(info); }
 };
 
 bool ServiceDown(ipp_status_t status) {
@@ -31,17 +100,18 @@ bool ServiceDown(ipp_status_t status) {
 // destination, libcups says the same whether the service is down or has
 // no printer.
 bool ServiceAnswers() {
-  http_t* http =
-      httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
+  http_t* http = Cups().httpConnect2(Cups().cupsServer(), Cups().ippPort(), nullptr, AF_UNSPEC,
+                                     Cups().cupsEncryption(), 1, 5000, nullptr);
   if (!http) return false;
-  httpClose(http);
+  Cups().httpClose(http);
   return true;
 }
 
 // What the service's last error means for the user.
 PrintResult LastError(const QString& printer) {
-  const ipp_status_t status = cupsLastError();
-  PrintResult result{PrintResult::Kind::kFailed, printer, QString::fromUtf8(cupsLastErrorString())};
+  const ipp_status_t status = Cups().cupsLastError();
+  PrintResult result{PrintResult::Kind::kFailed, printer,
+                     QString::fromUtf8(Cups().cupsLastErrorString())};
   if (status == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS) result.kind = PrintResult::Kind::kRefused;
   if (ServiceDown(status)) result.kind = PrintResult::Kind::kServiceDown;
   return result;
@@ -52,9 +122,9 @@ PrintResult LastError(const QString& printer) {
 QPageLayout DefaultLayout(cups_dest_t* dest) {
   QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
                      QPageLayout::Millimeter);
-  std::unique_ptr<cups_dinfo_t, InfoFree> info(cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest));
+  std::unique_ptr<cups_dinfo_t, InfoFree> info(Cups().cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest));
   cups_size_t size{};
-  if (!info || !cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, dest, info.get(), 0, &size) ||
+  if (!info || !Cups().cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, dest, info.get(), 0, &size) ||
       size.width <= 0 || size.length <= 0) {
     return layout;
   }
@@ -69,17 +139,21 @@ QPageLayout DefaultLayout(cups_dest_t* dest) {
 class CupsPrintService final : public PrintService {
  public:
   PrintResult Print(const QString& jobName, const PageDrawer& draw) override {
+    if (!Cups().failure.isEmpty()) {
+      return {
+          PrintResult::Kind::kFailed, {}, QStringLiteral("无法载入 libcups：") + Cups().failure};
+    }
     std::unique_ptr<cups_dest_t, DestFree> dest(
-        cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr));
+        Cups().cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr));
     if (!dest) {
-      if (ServiceDown(cupsLastError()) || !ServiceAnswers()) {
+      if (ServiceDown(Cups().cupsLastError()) || !ServiceAnswers()) {
         return {PrintResult::Kind::kServiceDown, {}, {}};
       }
       return {PrintResult::Kind::kNoDefaultPrinter, {}, {}};
     }
     const QString printer = QString::fromUtf8(dest->name);
     const char* accepting =
-        cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
+        Cups().cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
     if (accepting && std::string_view(accepting) == "false") {
       return {PrintResult::Kind::kRefused, printer, {}};
     }
@@ -88,18 +162,19 @@ class CupsPrintService final : public PrintService {
     const QByteArray pdf = RenderPdf(jobName, DefaultLayout(dest.get()), draw);
     if (pdf.isEmpty()) return {PrintResult::Kind::kFailed, printer, QStringLiteral("页面无法生成")};
 
-    const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, dest->name, title.constData(), 0, nullptr);
+    const int job =
+        Cups().cupsCreateJob(CUPS_HTTP_DEFAULT, dest->name, title.constData(), 0, nullptr);
     if (job == 0) return LastError(printer);
-    if (cupsStartDocument(CUPS_HTTP_DEFAULT, dest->name, job, title.constData(), CUPS_FORMAT_PDF,
-                          1) != HTTP_STATUS_CONTINUE ||
-        cupsWriteRequestData(CUPS_HTTP_DEFAULT, pdf.constData(),
-                             static_cast<std::size_t>(pdf.size())) != HTTP_STATUS_CONTINUE) {
+    if (Cups().cupsStartDocument(CUPS_HTTP_DEFAULT, dest->name, job, title.constData(),
+                                 CUPS_FORMAT_PDF, 1) != HTTP_STATUS_CONTINUE ||
+        Cups().cupsWriteRequestData(CUPS_HTTP_DEFAULT, pdf.constData(),
+                                    static_cast<std::size_t>(pdf.size())) != HTTP_STATUS_CONTINUE) {
       PrintResult failed = LastError(printer);
-      cupsFinishDocument(CUPS_HTTP_DEFAULT, dest->name);
-      cupsCancelJob2(CUPS_HTTP_DEFAULT, dest->name, job, 0);
+      Cups().cupsFinishDocument(CUPS_HTTP_DEFAULT, dest->name);
+      Cups().cupsCancelJob2(CUPS_HTTP_DEFAULT, dest->name, job, 0);
       return failed;
     }
-    if (cupsFinishDocument(CUPS_HTTP_DEFAULT, dest->name) > IPP_STATUS_OK_EVENTS_COMPLETE) {
+    if (Cups().cupsFinishDocument(CUPS_HTTP_DEFAULT, dest->name) > IPP_STATUS_OK_EVENTS_COMPLETE) {
       return LastError(printer);
     }
     return {PrintResult::Kind::kPrinted, printer, {}};

@@ -66,6 +66,7 @@ QString Explain(const PrintResult& result) {
     case Kind::kRefused:
       return QStringLiteral("未打印：打印机“%1”不接受打印任务。").arg(result.printer);
     case Kind::kFailed:
+      if (result.printer.isEmpty()) return QStringLiteral("未打印：%1").arg(result.detail);
       return QStringLiteral("未打印：打印机“%1”出错：%2").arg(result.printer, result.detail);
   }
   return {};

@@ -65,6 +65,12 @@ class OwnFaceTest : public QObject {
     }
   }
 
+  void the_carried_face_tells_its_revision() {
+    // As fontconfig reports Debian's gbsn00lp.ttf (fontversion 131072): the
+    // start-up compares it with the installed faces.
+    QCOMPARE(kelvora::look::CarriedSongFaceRevision(), 0x00020000U);
+  }
+
   void the_heading_stands_over_its_columns_data() {
     QTest::addColumn<QString>("word");
     QTest::addColumn<QString>("column");
