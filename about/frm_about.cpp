@@ -3,17 +3,15 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QLabel>
-#include <QLibraryInfo>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QTranslator>
 #include <QUrl>
 
 #include "about/qt_process_layer.h"
 #include "resources/app_identity.h"
 #include "resources/appearance.h"
+#include "resources/message_box.h"
 #include "resources/twips.h"
 
 namespace kelvora::about {
@@ -75,32 +73,15 @@ void OpenWebAddress() {
   QDesktopServices::openUrl(QUrl(WebUrl()));
 }
 
-void EnsureToolkitTranslations() {
-  static bool loaded = false;
-  if (loaded) return;
-  loaded = true;
-  auto* translator = new QTranslator(qApp);
-  if (translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
-                       QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-    QCoreApplication::installTranslator(translator);
-  } else {
-    delete translator;
-  }
-}
-
-void ShowMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text) {
-  EnsureToolkitTranslations();
-  QMessageBox box(icon, Title(), text, QMessageBox::Ok, parent);
-  box.setWindowModality(Qt::ApplicationModal);
-  box.exec();
-}
-
 FrmAbout::FrmAbout(sysinfo::Registry& registry, sysinfo::ProcessLayer& processes)
     : QDialog(nullptr,
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       registry_(registry),
       processes_(processes) {
   setObjectName(QStringLiteral("frmAbout"));
+  // A parentless tool window does not keep the program running unless it
+  // says so; this one does, so the program ends when its last window closes.
+  setAttribute(Qt::WA_QuitOnClose);
   setFont(look::DefaultFont());
   setWindowIcon(look::AppIcon());
   setFixedSize(kClientArea.ToPixels().size());
@@ -177,7 +158,7 @@ void FrmAbout::Load() {
 
 void FrmAbout::StartSysInfo() {
   sysinfo::StartSysInfo(registry_, processes_, sysinfo::kPlatformHasRegistry, [this] {
-    ShowMessage(this, QMessageBox::NoIcon, look::ToQString(sysinfo::kSysInfoUnavailable));
+    look::ShowMessage(this, QMessageBox::NoIcon, look::ToQString(sysinfo::kSysInfoUnavailable));
   });
 }
 
@@ -193,13 +174,12 @@ AboutBox::~AboutBox() {
   delete window_;
 }
 
-void AboutBox::Show(const std::function<void(QWidget*)>& opened) {
+void AboutBox::Show() {
   if (!window_) {
     window_ = new FrmAbout(*registry_, *processes_);
     // Closing unloads the window; the next Show loads a new one.
     QObject::connect(window_, &QDialog::finished, window_, &QObject::deleteLater);
     window_->Load();
-    if (opened) opened(window_);
   }
   window_->show();
   window_->raise();

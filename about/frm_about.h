@@ -11,9 +11,7 @@
 // working and the program runs on while it is open.
 
 #include <QDialog>
-#include <QMessageBox>
 #include <QPointer>
-#include <functional>
 #include <memory>
 
 #include "sysinfo/sys_info.h"
@@ -57,9 +55,7 @@ class AboutBox {
 
   // Loads the box if it is not open (running Load), shows it and brings it
   // to the front. Called again while it is open, it only activates it.
-  // `opened` hears of each newly loaded window (the program tracks it to
-  // know when its last window closes).
-  void Show(const std::function<void(QWidget*)>& opened = {});
+  void Show();
 
   FrmAbout* window() const { return window_; }
 
@@ -68,13 +64,5 @@ class AboutBox {
   std::unique_ptr<sysinfo::ProcessLayer> processes_;
   QPointer<FrmAbout> window_;
 };
-
-// A message box of the program: titled with the application title, one OK
-// button, modal to the program; returns when it is closed. The first one
-// loads Qt's own Simplified Chinese texts, so its button reads 确定.
-void ShowMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text);
-
-// Loads Qt's own Simplified Chinese texts (buttons, dialogs), once.
-void EnsureToolkitTranslations();
 
 }  // namespace kelvora::about

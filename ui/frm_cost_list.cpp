@@ -16,8 +16,10 @@
 #include <climits>
 #include <optional>
 
+#include "about/frm_about.h"
 #include "resources/app_identity.h"
 #include "resources/appearance.h"
+#include "resources/message_box.h"
 #include "resources/twips.h"
 #include "ui/entry_flow.h"
 #include "ui/field_edit.h"
@@ -176,6 +178,9 @@ FrmCostList::FrmCostList(QWidget* parent)
     : QMainWindow(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("FrmCostList"));
+  // A parentless tool window does not keep the program running unless it
+  // says so; the program ends when the last of its windows closes.
+  setAttribute(Qt::WA_QuitOnClose);
   setWindowTitle(look::ToQString(identity::kTitle) + QStringLiteral("成本预算与报价助手"));
   setWindowIcon(look::AppIcon());
   setFont(look::DefaultFont());
@@ -191,6 +196,11 @@ FrmCostList::FrmCostList(QWidget* parent)
 
 FrmCostList::~FrmCostList() {
   sheet_.SetObserver(nullptr);
+}
+
+about::AboutBox& FrmCostList::aboutBox() {
+  if (!aboutBox_) aboutBox_ = std::make_unique<about::AboutBox>();
+  return *aboutBox_;
 }
 
 QLineEdit* FrmCostList::lineEdit(Field f) const {
@@ -209,8 +219,7 @@ void FrmCostList::BuildMenuBar() {
   connect(print_, &QAction::triggered, this, &FrmCostList::Print);
   // "关闭" closes the main window, as its close box does.
   connect(close_, &QAction::triggered, this, &QWidget::close);
-  connect(about_, &QAction::triggered, this,
-          [this] { aboutBox_.Show([this](QWidget* box) { emit windowOpened(box); }); });
+  connect(about_, &QAction::triggered, this, [this] { aboutBox().Show(); });
 }
 
 void FrmCostList::BuildClient() {
@@ -444,7 +453,7 @@ void FrmCostList::Print() {
       [this](QPainter& painter, const QRectF& page) { DrawPage(*client_, painter, page); });
   const QString why = Explain(result);
   if (why.isEmpty()) return;
-  about::ShowMessage(this, QMessageBox::Warning, why);
+  look::ShowMessage(this, QMessageBox::Warning, why);
 }
 
 }  // namespace kelvora::ui

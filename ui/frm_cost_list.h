@@ -16,11 +16,9 @@
 #include <QPointF>
 #include <QSizeF>
 #include <array>
-#include <functional>
 #include <memory>
 #include <optional>
 
-#include "about/frm_about.h"
 #include "sheet/cost_sheet.h"
 
 class QAction;
@@ -28,6 +26,10 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QStatusBar;
+
+namespace kelvora::about {
+class AboutBox;
+}
 
 namespace kelvora::ui {
 
@@ -85,16 +87,12 @@ class FrmCostList : public QMainWindow, private SheetObserver {
   // Saving and opening quotation files.
   QuotationKeeper& quotationKeeper() { return *keeper_; }
 
-  // "关于": the one about box of the run.
-  about::AboutBox& aboutBox() { return aboutBox_; }
+  // "关于": the one about box of the run, made at its first use.
+  about::AboutBox& aboutBox();
 
   // Where Print sends its page; the machine's print system unless a test
   // says.
   void setPrintService(std::unique_ptr<PrintService> service);
-
- signals:
-  // A window of the program opened (the about box, each time it loads).
-  void windowOpened(QWidget* window);
 
  private:
   void BuildClient();
@@ -116,7 +114,7 @@ class FrmCostList : public QMainWindow, private SheetObserver {
   void StepErrorChanged(Step s) override;
 
   CostSheet sheet_;
-  about::AboutBox aboutBox_;
+  std::unique_ptr<about::AboutBox> aboutBox_;
   std::unique_ptr<PrintService> printService_;  // made at the first print
   QWidget* client_ = nullptr;
   std::array<QWidget*, kFieldCount> fields_{};

@@ -21,7 +21,6 @@
 #include "resources/appearance.h"
 #include "ui/font_warm_up.h"
 #include "ui/frm_cost_list.h"
-#include "ui/lifetime.h"
 #include "ui/quotation_keeper.h"
 #include "ui/window_style.h"
 
@@ -68,15 +67,11 @@ int main(int argc, char** argv) {
   int qtArgc = argc > 0 ? 1 : 0;
   QApplication app(qtArgc, argv);
   QApplication::setStyle(new kelvora::ui::WindowStyle);
-  kelvora::ui::QuitWhenAllClosed lifetime;
 
   QGuiApplication::setDesktopFileName(kelvora::look::ToQString(kelvora::identity::kAppId));
 
   if (fonts.Wait()) kelvora::look::UseInstalledSongFace();
   kelvora::ui::FrmCostList window;
-  lifetime.Track(&window);
-  QObject::connect(&window, &kelvora::ui::FrmCostList::windowOpened, &lifetime,
-                   &kelvora::ui::QuitWhenAllClosed::Track);
   window.Load();
   window.Open();
   if (!file.isEmpty()) window.quotationKeeper().Open(file);

@@ -15,8 +15,8 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-#include "about/frm_about.h"
 #include "resources/appearance.h"
+#include "resources/message_box.h"
 #include "ui/frm_cost_list.h"
 
 namespace kelvora::ui {
@@ -35,7 +35,7 @@ QString DroppedQuotation(const QMimeData* mime) {
 
 QString ChooseWithDialog(QWidget* parent, QuotationKeeper::Choice choice,
                          const QString& suggested) {
-  about::EnsureToolkitTranslations();  // the dialog in Chinese
+  look::EnsureToolkitTranslations();  // the dialog in Chinese
   const bool save = choice == QuotationKeeper::Choice::kSave;
   QFileDialog dialog(parent, save ? QStringLiteral("保存报价单") : QStringLiteral("打开报价单"));
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -50,7 +50,7 @@ QString ChooseWithDialog(QWidget* parent, QuotationKeeper::Choice choice,
 }
 
 QMessageBox::StandardButton AskToSave(QWidget* parent) {
-  about::EnsureToolkitTranslations();  // 保存, 放弃, 取消
+  look::EnsureToolkitTranslations();  // 保存, 放弃, 取消
   QMessageBox box(QMessageBox::Question, QStringLiteral("Kelvora"),
                   QStringLiteral("保存对报价单的修改吗？"),
                   QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
@@ -155,7 +155,7 @@ QString QuotationKeeper::LastFolder() const {
 }
 
 void QuotationKeeper::Report(const std::string& error) {
-  about::ShowMessage(window_, QMessageBox::Warning, look::ToQString(error));
+  look::ShowMessage(window_, QMessageBox::Warning, look::ToQString(error));
 }
 
 bool QuotationKeeper::eventFilter(QObject* watched, QEvent* event) {

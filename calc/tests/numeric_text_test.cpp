@@ -94,9 +94,9 @@ TEST_P(ReadLeadingNumberTest, ReadsTheLeadingNumber) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ReadLeadingNumberTest, testing::ValuesIn(kLeadingCases),
-                         [](const auto& info) {
+                         [](const auto& test) {
                            std::string name;
-                           for (char ch : std::string_view(info.param.name)) {
+                           for (char ch : std::string_view(test.param.name)) {
                              name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                            }
                            return name;

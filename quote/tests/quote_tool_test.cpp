@@ -100,7 +100,7 @@ TEST_F(QuoteTest, NewWithoutEditsKeepsTheStartUpTextsAndAnEmptyStatusBar) {
   const QJsonObject sheet = JsonLine(Lines(Quote({"--new", "--format", "json"}).out).at(0));
   const QJsonObject fields = sheet.value("fields").toObject();
   for (const FieldInfo& info : kFields) {
-    EXPECT_EQ(fields.value(QString::fromUtf8(info.name.data(), info.name.size()))
+    EXPECT_EQ(fields.value(QString::fromUtf8(info.name))
                   .toString()
                   .toStdString(),
               info.defaultText);

@@ -9,6 +9,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "about/frm_about.h"
 #include "ui/frm_cost_list.h"
 #include "ui/printing.h"
 #include "ui/tests/window_fixture.h"
@@ -156,15 +157,19 @@ class MenuTest : public QObject {
     QCOMPARE(everyText(), before);
   }
 
-  void about_opens_one_box_and_tells_the_program() {
-    QList<QWidget*> opened;
-    connect(window_.get(), &FrmCostList::windowOpened, this, [&](QWidget* w) { opened << w; });
+  void about_opens_one_box_and_both_windows_keep_the_program_running() {
     window_->aboutAction()->trigger();
+    QWidget* box = window_->aboutBox().window();
+    QVERIFY(box);
     window_->aboutAction()->trigger();
-    QCOMPARE(opened.size(), 1);
-    QTRY_VERIFY(opened.first()->isVisible());
-    QCOMPARE(opened.first()->windowTitle(), QStringLiteral("关于 Kelvora"));
-    opened.first()->close();
+    QCOMPARE(window_->aboutBox().window(), box);
+    QCOMPARE(QApplication::topLevelWidgets().count(box), 1);
+    QTRY_VERIFY(box->isVisible());
+    QCOMPARE(box->windowTitle(), QStringLiteral("关于 Kelvora"));
+    // Both windows end the program when the last of them closes.
+    QVERIFY(box->testAttribute(Qt::WA_QuitOnClose));
+    QVERIFY(window_->testAttribute(Qt::WA_QuitOnClose));
+    box->close();
   }
 
   void close_command_closes_the_main_window() {
