@@ -24,4 +24,9 @@ class NumericError : public std::exception {
   Kind kind_;
 };
 
+// Ends the step with kOverflow.
+[[noreturn]] inline void RaiseOverflow() {
+  throw NumericError(NumericError::Kind::kOverflow);
+}
+
 }  // namespace kelvora

@@ -22,13 +22,20 @@ struct Unit {
   std::size_t width;
 };
 
+// The ideographic space U+3000 in UTF-8: a blank wherever blanks count.
+constexpr std::string_view kIdeographicSpace = "\xE3\x80\x80";
+
+bool IdeographicSpaceAt(std::string_view s, std::size_t i) {
+  return s.compare(i, kIdeographicSpace.size(), kIdeographicSpace) == 0;
+}
+
 Unit Decode(std::string_view s, std::size_t i) {
   const auto b = static_cast<unsigned char>(s[i]);
   if (b < 0x80) return {b, 1};
+  if (IdeographicSpaceAt(s, i)) return {' ', kIdeographicSpace.size()};
   if (i + 2 < s.size()) {
     const auto b1 = static_cast<unsigned char>(s[i + 1]);
     const auto b2 = static_cast<unsigned char>(s[i + 2]);
-    if (b == 0xE3 && b1 == 0x80 && b2 == 0x80) return {' ', 3};  // U+3000
     if (b == 0xEF && b1 == 0xBC) {
       if (b2 >= 0x90 && b2 <= 0x99) return {'0' + (b2 - 0x90), 3};  // U+FF10..U+FF19
       switch (b2) {
@@ -286,8 +293,8 @@ bool IsBlankAt(std::string_view s, std::size_t i, std::size_t& width) {
     width = 1;
     return true;
   }
-  if (s.substr(i, 3) == "\xE3\x80\x80") {
-    width = 3;
+  if (IdeographicSpaceAt(s, i)) {
+    width = kIdeographicSpace.size();
     return true;
   }
   return false;
@@ -299,8 +306,9 @@ std::string_view TrimBlanks(std::string_view s) {
   for (;;) {
     if (!s.empty() && s.back() == ' ') {
       s.remove_suffix(1);
-    } else if (s.size() >= 3 && s.substr(s.size() - 3) == "\xE3\x80\x80") {
-      s.remove_suffix(3);
+    } else if (s.size() >= kIdeographicSpace.size() &&
+               IdeographicSpaceAt(s, s.size() - kIdeographicSpace.size())) {
+      s.remove_suffix(kIdeographicSpace.size());
     } else {
       return s;
     }
@@ -311,7 +319,7 @@ float ParseSingle(const std::string& twoDecimals) {
   float value = 0;
   const auto res =
       std::from_chars(twoDecimals.data(), twoDecimals.data() + twoDecimals.size(), value);
-  if (res.ec != std::errc()) throw NumericError(NumericError::Kind::kOverflow);
+  if (res.ec != std::errc()) RaiseOverflow();
   return value;
 }
 
@@ -377,14 +385,23 @@ float NarrowToSingle(double value) {
   return static_cast<float>(value);
 }
 
-float TwoDecimalSingle(double value) {
-  if (!std::isfinite(value)) throw NumericError(NumericError::Kind::kOverflow);
+namespace {
+
+// Each precision is written with its own digits, then read back as single.
+template <typename Number>
+float TwoDecimalSingleOf(Number value) {
+  if (!std::isfinite(value)) RaiseOverflow();
   return ParseSingle(FormatTwoDecimals(value));
 }
 
+}  // namespace
+
+float TwoDecimalSingle(double value) {
+  return TwoDecimalSingleOf(value);
+}
+
 float TwoDecimalSingle(float value) {
-  if (!std::isfinite(value)) throw NumericError(NumericError::Kind::kOverflow);
-  return ParseSingle(FormatTwoDecimals(value));
+  return TwoDecimalSingleOf(value);
 }
 
 }  // namespace kelvora

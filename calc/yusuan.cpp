@@ -16,48 +16,44 @@ namespace {
 constexpr float kHundred = 100.0F;
 constexpr double kOneHundredth = 0.01;
 
-[[noreturn]] void Overflow() {
-  throw NumericError(NumericError::Kind::kOverflow);
-}
-
 }  // namespace
 
 std::string CalcLineCost(std::string_view usage, std::string_view price) {
   const double u = ReadLeadingNumber(usage);
   const double p = ReadLeadingNumber(price);
   const double product = u * p;
-  if (!std::isfinite(product)) Overflow();
+  if (!std::isfinite(product)) RaiseOverflow();
   return FormatTwoDecimals(product);
 }
 
 float CalcMarginPrice(float cost, float margin) {
-  if (!std::isfinite(cost) || !std::isfinite(margin)) Overflow();
+  if (!std::isfinite(cost) || !std::isfinite(margin)) RaiseOverflow();
   const double d = static_cast<double>(kHundred) - margin;
   const double divisor = d * kOneHundredth;
   if (divisor == 0) {
-    if (cost == 0) Overflow();
+    if (cost == 0) RaiseOverflow();
     throw NumericError(NumericError::Kind::kDivisionByZero);
   }
   const double q = cost / divisor;
-  if (!std::isfinite(q)) Overflow();
+  if (!std::isfinite(q)) RaiseOverflow();
   // The quotient is cut to 15 significant digits before it is rounded to cents.
   return TwoDecimalSingle(ReadLeadingNumber(DoubleToText(q)));
 }
 
 float CalcTaxedPrice(float price, float tax) {
-  if (!std::isfinite(tax)) Overflow();
+  if (!std::isfinite(tax)) RaiseOverflow();
   const double r = (static_cast<double>(tax) + kHundred) * price / kHundred;
-  if (!std::isfinite(r)) Overflow();
+  if (!std::isfinite(r)) RaiseOverflow();
   const float s = NarrowToSingle(r);
-  if (std::isinf(s)) Overflow();
+  if (std::isinf(s)) RaiseOverflow();
   return TwoDecimalSingle(s);
 }
 
 float CalcForeignPrice(float quote, float rate) {
   if (!(rate > 0)) return 0;
-  if (!std::isfinite(quote) || !std::isfinite(rate)) Overflow();
+  if (!std::isfinite(quote) || !std::isfinite(rate)) RaiseOverflow();
   const float s = NarrowToSingle(static_cast<double>(quote) / rate);
-  if (std::isinf(s)) Overflow();
+  if (std::isinf(s)) RaiseOverflow();
   return TwoDecimalSingle(s);
 }
 

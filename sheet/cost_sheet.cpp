@@ -71,7 +71,7 @@ constexpr std::array<Row, kRowCount> kTotalOrder{Row::Core, Row::Wire, Row::CT, 
 constexpr std::array<Row, 6> kUsageOrder{Row::Core, Row::Wire, Row::CT, Row::Bs, Row::Nm, Row::Ins};
 
 double Checked(double sum) {
-  if (!std::isfinite(sum)) throw NumericError(NumericError::Kind::kOverflow);
+  if (!std::isfinite(sum)) RaiseOverflow();
   return sum;
 }
 

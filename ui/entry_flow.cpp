@@ -1,16 +1,15 @@
 #include "ui/entry_flow.h"
 
-#include "ui/frm_cost_list.h"
-
 namespace kelvora::ui {
 
-void ApplyEntryFlow(FrmCostList& window) {
+void ApplyEntryFlow(const std::array<QWidget*, kFieldCount>& fields) {
   for (std::size_t i = 0; i + 1 < kTabOrder.size(); ++i) {
-    QWidget::setTabOrder(window.fieldWidget(kTabOrder[i]), window.fieldWidget(kTabOrder[i + 1]));
+    QWidget::setTabOrder(fields[Index(kTabOrder[i])], fields[Index(kTabOrder[i + 1])]);
   }
   for (const ChainLink& link : kEntryChain) {
-    auto* edit = static_cast<FieldEdit*>(window.fieldWidget(link.field));
-    edit->JoinEntryChain(link.onEnter ? window.fieldWidget(*link.onEnter) : nullptr);
+    // A text box: the chain avoids Combo1.
+    auto* edit = static_cast<FieldEdit*>(fields[Index(link.field)]);
+    edit->JoinEntryChain(link.onEnter ? fields[Index(*link.onEnter)] : nullptr);
   }
 }
 

@@ -16,8 +16,6 @@
 
 namespace kelvora::ui {
 
-class FrmCostList;
-
 inline constexpr std::array<Field, 39> kTabOrder{
     Field::TxtWireType,  Field::TxtWireWg,    Field::TxtWirePrice,  Field::TxtCoreType,
     Field::TxtCoreWg,    Field::TxtCorePrice, Field::TxtCTType,     Field::TxtCTWg,
@@ -59,7 +57,28 @@ inline constexpr std::array<ChainLink, 20> kEntryChain{{
     {Field::TxthLv, std::nullopt},
 }};
 
-// Sets the Tab order and joins the chain fields of the window.
-void ApplyEntryFlow(FrmCostList& window);
+// Every field takes the focus, once.
+constexpr bool VisitsEveryFieldOnce(const std::array<Field, kTabOrder.size()>& order) {
+  std::array<bool, kFieldCount> seen{};
+  for (Field f : order) {
+    if (Index(f) >= kFieldCount || seen[Index(f)]) return false;
+    seen[Index(f)] = true;
+  }
+  return order.size() == kFieldCount;
+}
+static_assert(VisitsEveryFieldOnce(kTabOrder), "the Tab order walks every field once");
+
+// The chain is made of text boxes: Combo1 is neither a link nor a target.
+constexpr bool ChainAvoidsCombo() {
+  for (const ChainLink& link : kEntryChain) {
+    if (link.field == Field::Combo1 || link.onEnter == Field::Combo1) return false;
+  }
+  return true;
+}
+static_assert(ChainAvoidsCombo(), "the entry chain holds text boxes only");
+
+// Sets the Tab order and joins the chain fields; `fields` holds the widget
+// of each field at its Index.
+void ApplyEntryFlow(const std::array<QWidget*, kFieldCount>& fields);
 
 }  // namespace kelvora::ui

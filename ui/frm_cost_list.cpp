@@ -188,7 +188,7 @@ FrmCostList::FrmCostList(QWidget* parent)
   BuildClient();
   BuildStatusBar();
   BindFields();
-  ApplyEntryFlow(*this);
+  ApplyEntryFlow(fields_);
   keeper_ = new QuotationKeeper(this);
   layout()->setSizeConstraint(QLayout::SetFixedSize);
   sheet_.SetObserver(this);
