@@ -2,9 +2,9 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QUrl>
 
@@ -21,7 +21,7 @@ using look::Px;
 using look::TwipRect;
 
 QString Title() {
-  return look::ToQString(identity::kTitle);
+  return QString::fromUtf8(identity::kTitle);
 }
 
 constexpr TwipRect kClientArea{0, 0, 5730, 3555};
@@ -44,18 +44,52 @@ class ClickLabel : public QLabel {
   std::function<void()> onClick_;
 };
 
-// The etched rule: a grey line with a white one below it.
-class EtchedRule : public QWidget {
- public:
-  using QWidget::QWidget;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.fillRect(0, 0, width(), 1, QColor(0x80, 0x80, 0x80));
-    p.fillRect(1, 1, width() - 1, 2, Qt::white);
-  }
+// Where each part of the box stands, in twips, and its control name.
+enum Part { kPicture, kTitle, kVersion, kDescription, kWebLine, kDisclaimer, kOk, kSysInfo };
+struct Placement {
+  Part part;
+  const char* name;
+  TwipRect box;
 };
+constexpr Placement kLayout[] = {
+    {kPicture, "picIcon", {240, 240, 540, 540}},
+    {kTitle, "lblTitle", {1050, 240, 1980, 180}},
+    {kVersion, "lblVersion", {1200, 780, 3885, 225}},
+    {kDescription, "lblDescription", {1080, 1080, 3885, 930}},
+    {kWebLine, "Label1", {480, 2160, 5055, 255}},
+    {kDisclaimer, "lblDisclaimer", {240, 2625, 3630, 825}},
+    {kOk, "cmdOK", {4125, 2640, 1500, 345}},
+    {kSysInfo, "cmdSysInfo", {4140, 3075, 1485, 345}},
+};
+static_assert(
+    [] {
+      for (std::size_t i = 0; i < std::size(kLayout); ++i) {
+        if (kLayout[i].part != static_cast<Part>(i)) return false;
+      }
+      return true;
+    }(),
+    "kLayout follows the order of Part");
+
+// The etched rule across the box, from (90, 2445) to 5654: a grey line and
+// a white one of two pixels below it, one pixel further in (pixels within
+// the rule).
+constexpr int kRuleLeft = 90, kRuleTop = 2445, kRuleRight = 5654;
+struct RuleElement {
+  const char* name;
+  QRgb colour;
+  int indent, top, width;
+};
+constexpr RuleElement kRuleElements[] = {
+    {"Line1(1)", 0xFF808080, 0, 0, 1},
+    {"Line1(0)", 0xFFFFFFFF, 1, 1, 2},
+};
+
+template <typename Widget>
+Widget* Placed(Widget* widget, Part part) {
+  widget->setObjectName(QString::fromLatin1(kLayout[part].name));
+  widget->setGeometry(kLayout[part].box.ToPixels());
+  return widget;
+}
 
 void SetBlackText(QLabel* label) {
   QPalette pal = label->palette();
@@ -66,7 +100,7 @@ void SetBlackText(QLabel* label) {
 }  // namespace
 
 QString WebUrl() {
-  return QStringLiteral("https://") + look::ToQString(identity::kWebAddress);
+  return QStringLiteral("https://") + QString::fromUtf8(identity::kWebAddress);
 }
 
 void OpenWebAddress() {
@@ -86,9 +120,7 @@ FrmAbout::FrmAbout(sysinfo::Registry& registry, sysinfo::ProcessLayer& processes
   setWindowIcon(look::AppIcon());
   setFixedSize(kClientArea.ToPixels().size());
 
-  auto* pic = new ClickLabel(this, &OpenWebAddress);
-  pic->setObjectName(QStringLiteral("picIcon"));
-  pic->setGeometry(TwipRect{240, 240, 540, 540}.ToPixels());
+  auto* pic = Placed(new ClickLabel(this, &OpenWebAddress), kPicture);
   pic->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   pic->setLineWidth(2);
   pic->setAlignment(Qt::AlignCenter);
@@ -96,49 +128,48 @@ FrmAbout::FrmAbout(sysinfo::Registry& registry, sysinfo::ProcessLayer& processes
   pic->setFocusPolicy(Qt::TabFocus);
   pic->setAccessibleName(QStringLiteral("网址"));
 
-  title_ = new ClickLabel(this, &OpenWebAddress);
-  title_->setObjectName(QStringLiteral("lblTitle"));
-  title_->setGeometry(TwipRect{1050, 240, 1980, 180}.ToPixels());
+  title_ = Placed(new ClickLabel(this, &OpenWebAddress), kTitle);
   SetBlackText(title_);
 
-  version_ = new QLabel(this);
-  version_->setObjectName(QStringLiteral("lblVersion"));
-  version_->setGeometry(TwipRect{1200, 780, 3885, 225}.ToPixels());
+  version_ = Placed(new QLabel(this), kVersion);
 
-  auto* description =
-      new QLabel(QStringLiteral("为变压器制造商计算一台产品的成本与报价。报价单用 Ctrl+S 保存，"
-                                "Ctrl+Shift+S 另存为，Ctrl+O 打开。"),
-                 this);
-  description->setObjectName(QStringLiteral("lblDescription"));
-  description->setGeometry(TwipRect{1080, 1080, 3885, 930}.ToPixels());
+  auto* description = Placed(new QLabel(this), kDescription);
+  description->setText(
+      QStringLiteral("为变压器制造商计算一台产品的成本与报价。报价单用 Ctrl+S 保存，"
+                     "Ctrl+Shift+S 另存为，Ctrl+O 打开。"));
   description->setWordWrap(true);
   description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   SetBlackText(description);
 
-  auto* link = new ClickLabel(this, &OpenWebAddress);
-  link->setObjectName(QStringLiteral("Label1"));
+  auto* link = Placed(new ClickLabel(this, &OpenWebAddress), kWebLine);
   link->setText(QStringLiteral("需要更多详尽的软件服务请登录") +
-                look::ToQString(identity::kWebAddress));
-  link->setGeometry(TwipRect{480, 2160, 5055, 255}.ToPixels());
+                QString::fromUtf8(identity::kWebAddress));
 
-  auto* rule = new EtchedRule(this);
+  // The etched rule: its two lines, the grey one and the white one of two
+  // pixels below it, one pixel further in, as plain lines in one frame.
+  auto* rule = new QFrame(this);
   rule->setObjectName(QStringLiteral("Line1"));
-  rule->setGeometry(Px(90), Px(2445), Px(5654) - Px(90) + 1, 3);
+  rule->setGeometry(Px(kRuleLeft), Px(kRuleTop), Px(kRuleRight) - Px(kRuleLeft) + 1, 3);
+  for (const RuleElement& element : kRuleElements) {
+    auto* line = new QFrame(rule);
+    line->setObjectName(QString::fromLatin1(element.name));
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setLineWidth(element.width);
+    QPalette ink = line->palette();
+    ink.setColor(QPalette::WindowText, element.colour);
+    line->setPalette(ink);
+    line->setGeometry(element.indent, element.top, rule->width() - element.indent, element.width);
+  }
 
-  auto* disclaimer = new ClickLabel(this, &OpenWebAddress);
-  disclaimer->setObjectName(QStringLiteral("lblDisclaimer"));
-  disclaimer->setGeometry(TwipRect{240, 2625, 3630, 825}.ToPixels());
+  auto* disclaimer = Placed(new ClickLabel(this, &OpenWebAddress), kDisclaimer);
   SetBlackText(disclaimer);
 
-  auto* ok = new QPushButton(QStringLiteral("确定"), this);
-  ok->setObjectName(QStringLiteral("cmdOK"));
-  ok->setGeometry(TwipRect{4125, 2640, 1500, 345}.ToPixels());
+  auto* ok = Placed(new QPushButton(QStringLiteral("确定"), this), kOk);
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 
-  auto* sysInfo = new QPushButton(QStringLiteral("系统信息(&S)..."), this);
-  sysInfo->setObjectName(QStringLiteral("cmdSysInfo"));
-  sysInfo->setGeometry(TwipRect{4140, 3075, 1485, 345}.ToPixels());
+  auto* sysInfo = Placed(new QPushButton(QStringLiteral("系统信息(&S)..."), this), kSysInfo);
   connect(sysInfo, &QPushButton::clicked, this, &FrmAbout::StartSysInfo);
 
   setTabOrder(ok, pic);
@@ -158,7 +189,7 @@ void FrmAbout::Load() {
 
 void FrmAbout::StartSysInfo() {
   sysinfo::StartSysInfo(registry_, processes_, sysinfo::kPlatformHasRegistry, [this] {
-    look::ShowMessage(this, QMessageBox::NoIcon, look::ToQString(sysinfo::kSysInfoUnavailable));
+    look::ShowMessage(this, QMessageBox::NoIcon, QString::fromUtf8(sysinfo::kSysInfoUnavailable));
   });
 }
 

@@ -34,9 +34,4 @@ QFont TitleFont();
 QIcon AppIcon();
 QPixmap AppIconPixmap();
 
-// Text below the windows is UTF-8; the windows convert at their edge.
-inline QString ToQString(std::string_view utf8) {
-  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
-
 }  // namespace kelvora::look

@@ -25,7 +25,7 @@ void EnsureToolkitTranslations() {
 
 void ShowMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text) {
   EnsureToolkitTranslations();
-  QMessageBox box(icon, ToQString(identity::kTitle), text, QMessageBox::Ok, parent);
+  QMessageBox box(icon, QString::fromUtf8(identity::kTitle), text, QMessageBox::Ok, parent);
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();
 }

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDate>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
@@ -67,40 +68,49 @@ struct SummaryField {
   Field field;
   TwipRect box;
   unsigned background;  // &H00BBGGRR&, or 0 for the default
-  const char* label;    // the caption label, the field's buddy
 };
 
 constexpr SummaryField kSummaryFields[] = {
-    {Field::TxtCost, {3960, 4440, 1215, 270}, 0x00C0C0FF, "Label8"},
-    {Field::TxtMlv, {4320, 4920, 855, 270}, 0, "Label11"},
-    {Field::TxtSLv, {4320, 5280, 855, 270}, 0, "Label12"},
-    {Field::TxtRMBCost, {3960, 5760, 1215, 270}, 0x0080FF80, "Label13"},
-    {Field::Combo1, {4320, 6120, 855, 300}, 0, "Label34"},
-    {Field::TxthLv, {4320, 6480, 855, 270}, 0, "Label14"},
-    {Field::TxtWhj, {3960, 6840, 1215, 270}, 0x00FFFF00, "Label36"},
+    {Field::TxtCost, {3960, 4440, 1215, 270}, 0x00C0C0FF},
+    {Field::TxtMlv, {4320, 4920, 855, 270}, 0},
+    {Field::TxtSLv, {4320, 5280, 855, 270}, 0},
+    {Field::TxtRMBCost, {3960, 5760, 1215, 270}, 0x0080FF80},
+    {Field::Combo1, {4320, 6120, 855, 300}, 0},
+    {Field::TxthLv, {4320, 6480, 855, 270}, 0},
+    {Field::TxtWhj, {3960, 6840, 1215, 270}, 0x00FFFF00},
 };
+
+enum class Face { kDefault, kTitle };
 
 struct LabelLayout {
   const char* name;
   int left, top;
   const char* caption;
   unsigned background;  // &H00BBGGRR&, or 0 for the window's
+  Face face = Face::kDefault;
+  int width = 0, height = 0;                  // a fixed size in twips; 0 sizes it to its caption
+  std::optional<Field> buddy = std::nullopt;  // the field it names
 };
 
 constexpr LabelLayout kLabels[] = {
-    {"Label15", 1440, 120, "产品成本预算及报价单", 0},
-    {"LbDate", 1560, 600, "", 0x00FFC0FF},
+    {"Label15", 1440, 120, "产品成本预算及报价单", 0, Face::kTitle},
+    // Sized once its date is written (Load).
+    {"LbDate", 1560, 600, "", 0x00FFC0FF, Face::kDefault, 90, 180},
     {"Label7", 240, 1080, "项目        规格        用量   ×  单价    =   成本   ", 0x00E0E0E0},
-    {"Label8", 240, 4440, "合   计", 0},
+    {"Label8", 240, 4440, "合   计", 0, Face::kDefault, 0, 0, Field::TxtCost},
     {"Label16", 3720, 4440, "￥", 0},
-    {"Label11", 240, 4920, "毛 利%", 0},
-    {"Label12", 240, 5280, "税 率%", 0},
-    {"Label13", 240, 5760, "人民币报价", 0},
+    {"Label11", 240, 4920, "毛 利%", 0, Face::kDefault, 0, 0, Field::TxtMlv},
+    {"Label12", 240, 5280, "税 率%", 0, Face::kDefault, 0, 0, Field::TxtSLv},
+    {"Label13", 240, 5760, "人民币报价", 0, Face::kDefault, 0, 0, Field::TxtRMBCost},
     {"Label17", 3720, 5760, "￥", 0},
-    {"Label34", 240, 6120, "外汇种类", 0},
-    {"Label14", 240, 6480, "外汇汇率", 0},
-    {"Label36", 240, 6840, "外汇报价", 0},
+    {"Label34", 240, 6120, "外汇种类", 0, Face::kDefault, 0, 0, Field::Combo1},
+    {"Label14", 240, 6480, "外汇汇率", 0, Face::kDefault, 0, 0, Field::TxthLv},
+    {"Label36", 240, 6840, "外汇报价", 0, Face::kDefault, 0, 0, Field::TxtWhj},
 };
+
+// The date label, which Load writes.
+constexpr std::size_t kDateLabel = 1;
+static_assert(std::string_view(kLabels[kDateLabel].name) == "LbDate");
 
 struct RuleLayout {
   const char* name;
@@ -119,17 +129,59 @@ QString Spoken(QString caption) {
   return caption.remove(QChar(' '));
 }
 
-// A straight line one pixel wide in the window-text colour; takes no input.
-class RuleLine : public QWidget {
- public:
-  using QWidget::QWidget;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.fillRect(rect(), palette().color(QPalette::WindowText));
+QLabel* MakeLabel(QWidget* client, const char* name, int left, int top, std::string_view caption,
+                  unsigned background) {
+  auto* label = new QLabel(QString::fromUtf8(caption), client);
+  label->setObjectName(QString::fromLatin1(name));
+  label->move(Px(left), Px(top));
+  label->setAutoFillBackground(true);
+  if (background != 0) {
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::Window, FromBgr(background));
+    label->setPalette(pal);
   }
-};
+  label->adjustSize();
+  return label;
+}
+
+std::array<QLabel*, std::size(kLabels)> BuildLabels(QWidget* client) {
+  std::array<QLabel*, std::size(kLabels)> labels{};
+  for (std::size_t i = 0; i < std::size(kLabels); ++i) {
+    const LabelLayout& item = kLabels[i];
+    QLabel* label =
+        MakeLabel(client, item.name, item.left, item.top, item.caption, item.background);
+    if (item.face == Face::kTitle) {
+      label->setFont(look::TitleFont());
+      label->adjustSize();
+    }
+    if (item.width != 0) label->resize(Px(item.width), Px(item.height));
+    labels[i] = label;
+  }
+  return labels;
+}
+
+// Each caption names its field, which screen readers call by the caption.
+void BindCaptions(const std::array<QLabel*, std::size(kLabels)>& labels,
+                  const std::array<QWidget*, kFieldCount>& fields) {
+  for (std::size_t i = 0; i < std::size(kLabels); ++i) {
+    if (!kLabels[i].buddy) continue;
+    QWidget* field = fields[Index(*kLabels[i].buddy)];
+    labels[i]->setBuddy(field);
+    field->setAccessibleName(Spoken(labels[i]->text()));
+  }
+}
+
+void BuildRules(QWidget* client) {
+  for (const RuleLayout& item : kRules) {
+    // One pixel in the window-text colour; a frame takes no input.
+    auto* line = new QFrame(client);
+    line->setObjectName(QString::fromLatin1(item.name));
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setLineWidth(1);
+    line->setGeometry(Px(item.x1), Px(item.y1), Px(item.x2) - Px(item.x1) + 1, 1);
+  }
+}
 
 }  // namespace
 
@@ -181,7 +233,7 @@ FrmCostList::FrmCostList(QWidget* parent)
   // A parentless tool window does not keep the program running unless it
   // says so; the program ends when the last of its windows closes.
   setAttribute(Qt::WA_QuitOnClose);
-  setWindowTitle(look::ToQString(identity::kTitle) + QStringLiteral("成本预算与报价助手"));
+  setWindowTitle(QString::fromUtf8(identity::kTitle) + QStringLiteral("成本预算与报价助手"));
   setWindowIcon(look::AppIcon());
   setFont(look::DefaultFont());
   BuildMenuBar();
@@ -232,91 +284,66 @@ void FrmCostList::BuildClient() {
   client_->setAutoFillBackground(true);
   setCentralWidget(client_);
 
-  auto addLabel = [this](const char* name, int left, int top, std::string_view caption,
-                         unsigned background) {
-    auto* label = new QLabel(look::ToQString(caption), client_);
-    label->setObjectName(QString::fromLatin1(name));
-    label->move(Px(left), Px(top));
-    label->setAutoFillBackground(true);
-    if (background != 0) {
-      QPalette pal = label->palette();
-      pal.setColor(QPalette::Window, FromBgr(background));
-      label->setPalette(pal);
-    }
-    label->adjustSize();
-    return label;
-  };
+  const std::array<QLabel*, std::size(kLabels)> labels = BuildLabels(client_);
+  date_ = labels[kDateLabel];
+  BuildCostRows();
+  BuildSummaryFields();
+  BindCaptions(labels, fields_);
+  BuildRules(client_);
+}
 
-  auto addField = [this](Field f, TwipRect box, unsigned background) {
-    QWidget* widget;
-    QLineEdit* edit;
-    if (f == Field::Combo1) {
-      combo_ = new FieldCombo(client_);
-      combo_->setInsertPolicy(QComboBox::NoInsert);
-      for (std::string_view entry : kComboEntries) {
-        combo_->addItem(look::ToQString(entry));
-      }
-      combo_->setCompleter(nullptr);  // every keystroke stays the user's own
-      edit = combo_->lineEdit();
-      widget = combo_;
-    } else {
-      edit = new FieldEdit(client_);
-      edit->setAlignment(Qt::AlignCenter);
-      widget = edit;
-    }
-    // The user's edits are held to kMaxFieldLength by FieldEdit itself; a
-    // text the program sets (a kept quotation) is shown whole, never cut.
-    edit->setMaxLength(INT_MAX);
-    const std::string_view text = kFields[Index(f)].defaultText;
-    edit->setText(look::ToQString(text));
-    widget->setObjectName(look::ToQString(FieldName(f)));
-    widget->setGeometry(box.ToPixels());
-    // Opaque on the white client area: a new text repaints the box alone.
-    widget->setAutoFillBackground(true);
-    if (background != 0) {
-      QPalette pal = edit->palette();
-      pal.setColor(QPalette::Base, FromBgr(background));
-      edit->setPalette(pal);
-    }
-    fields_[Index(f)] = widget;
-    return widget;
-  };
-
-  for (const LabelLayout& item : kLabels) {
-    QLabel* label = addLabel(item.name, item.left, item.top, item.caption, item.background);
-    if (std::string_view(item.name) == "Label15") {
-      label->setFont(look::TitleFont());
-      label->adjustSize();
-    } else if (std::string_view(item.name) == "LbDate") {
-      date_ = label;
-      label->resize(Px(90), Px(180));
-    }
+QWidget* FrmCostList::MakeField(Field f, const QRect& box, unsigned background) {
+  QWidget* widget;
+  QLineEdit* edit;
+  if (f == Field::Combo1) {
+    combo_ = new FieldCombo(client_);
+    combo_->setInsertPolicy(QComboBox::NoInsert);
+    for (std::string_view entry : kComboEntries) combo_->addItem(QString::fromUtf8(entry));
+    combo_->setCompleter(nullptr);  // every keystroke stays the user's own
+    edit = combo_->lineEdit();
+    widget = combo_;
+  } else {
+    edit = new FieldEdit(client_);
+    edit->setAlignment(Qt::AlignCenter);
+    widget = edit;
   }
+  // The user's edits are held to kMaxFieldLength by FieldEdit itself; a
+  // text the program sets (a kept quotation) is shown whole, never cut.
+  edit->setMaxLength(INT_MAX);
+  edit->setText(QString::fromUtf8(kFields[Index(f)].defaultText));
+  widget->setObjectName(QString::fromUtf8(FieldName(f)));
+  widget->setGeometry(box);
+  // Opaque on the white client area: a new text repaints the box alone.
+  widget->setAutoFillBackground(true);
+  if (background != 0) {
+    QPalette pal = edit->palette();
+    pal.setColor(QPalette::Base, FromBgr(background));
+    edit->setPalette(pal);
+  }
+  fields_[Index(f)] = widget;
+  return widget;
+}
 
+void FrmCostList::BuildCostRows() {
   for (std::size_t r = 0; r < kRowCount; ++r) {
     const CostLine& line = kCostLines[r];
     const int top = kRowTop + kRowStep * static_cast<int>(r);
-    QLabel* caption = addLabel(kRowLabels[r], 240, top, line.caption, 0);
+    QLabel* caption = MakeLabel(client_, kRowLabels[r], 240, top, line.caption, 0);
     for (const Column& column : kColumns) {
-      const Field f = line.*column.field;
-      QWidget* field = addField(f, {column.left, top, kRowFieldWidth, kFieldHeight}, 0);
-      field->setAccessibleName(Spoken(look::ToQString(line.caption)) + QChar(' ') +
+      QWidget* field =
+          MakeField(line.*column.field,
+                    TwipRect{column.left, top, kRowFieldWidth, kFieldHeight}.ToPixels(), 0);
+      field->setAccessibleName(Spoken(QString::fromUtf8(line.caption)) + QChar(' ') +
                                QString::fromUtf8(column.heading));
-      if (column.field == &CostLine::type) caption->setBuddy(field);
     }
+    // The caption names the row's specification, where its mnemonic leads.
+    caption->setBuddy(fieldWidget(line.type));
   }
+}
 
+void FrmCostList::BuildSummaryFields() {
   for (const SummaryField& item : kSummaryFields) {
-    QWidget* field = addField(item.field, item.box, item.background);
-    auto* caption = client_->findChild<QLabel*>(QString::fromLatin1(item.label));
-    caption->setBuddy(field);
-    field->setAccessibleName(Spoken(caption->text()));
-  }
-
-  for (const RuleLayout& item : kRules) {
-    auto* line = new RuleLine(client_);
-    line->setObjectName(QString::fromLatin1(item.name));
-    line->setGeometry(Px(item.x1), Px(item.y1), Px(item.x2) - Px(item.x1) + 1, 1);
+    MakeField(item.field, item.box.ToPixels(), item.background);
   }
 }
 
@@ -384,7 +411,7 @@ QString FrmCostList::LengthNote() {
 void FrmCostList::FieldTextChanged(Field f) {
   QLineEdit* edit = lineEdit(f);
   const std::string& text = sheet_.Text(f);
-  const QString shown = look::ToQString(text);
+  const QString shown = QString::fromUtf8(text);
   if (edit->text() == shown) return;  // the user's own edit, already shown
   const bool focused = edit->hasFocus();
   const int caret = edit->cursorPosition();
@@ -394,7 +421,7 @@ void FrmCostList::FieldTextChanged(Field f) {
 
 void FrmCostList::PanelTextChanged(int n) {
   const std::string& text = sheet_.PanelText(n);
-  panel(n)->setText(look::ToQString(text));
+  panel(n)->setText(QString::fromUtf8(text));
 }
 
 void FrmCostList::StepErrorChanged(Step s) {
@@ -406,7 +433,7 @@ void FrmCostList::RefreshMark(std::optional<Field> target) {
   if (target && target == lengthNoteOn_) {
     text = LengthNote();
   } else if (const std::optional<NumericError::Kind> shown = MarkOn(sheet_, target)) {
-    text = look::ToQString(ErrorText(*shown));
+    text = QString::fromUtf8(ErrorText(*shown));
   }
   // The marks are made on the first error they show: the first frame needs none.
   ErrorMark*& mark = target ? fieldMarks_[Index(*target)] : statusMark_;

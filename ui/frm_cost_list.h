@@ -95,8 +95,15 @@ class FrmCostList : public QMainWindow, private SheetObserver {
   void setPrintService(std::unique_ptr<PrintService> service);
 
  private:
+  // The client area, built from the window's tables: its labels, the cost
+  // rows, the summary fields, the captions' buddies, the ruling lines; then
+  // the status bar.
   void BuildClient();
+  void BuildCostRows();
+  void BuildSummaryFields();
   void BuildStatusBar();
+  // A field's widget at `box` (twips), with its default text.
+  QWidget* MakeField(Field f, const QRect& box, unsigned background);
   void BuildMenuBar();
   void BindFields();
 

@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
   QApplication app(qtArgc, argv);
   QApplication::setStyle(new kelvora::ui::WindowStyle);
 
-  QGuiApplication::setDesktopFileName(kelvora::look::ToQString(kelvora::identity::kAppId));
+  QGuiApplication::setDesktopFileName(QString::fromUtf8(kelvora::identity::kAppId));
 
   if (fonts.Wait()) kelvora::look::UseInstalledSongFace();
   kelvora::ui::FrmCostList window;

@@ -42,7 +42,7 @@ QByteArray RenderPdf(const QString& title, const QPageLayout& layout, const Page
   {
     QPdfWriter writer(&buffer);
     writer.setTitle(title);
-    writer.setCreator(look::ToQString(identity::kTitle));
+    writer.setCreator(QString::fromUtf8(identity::kTitle));
     writer.setResolution(1200);
     if (!writer.setPageLayout(layout)) return {};
     QPainter painter;
@@ -73,7 +73,7 @@ QString Explain(const PrintResult& result) {
 }
 
 QString JobName() {
-  return look::ToQString(identity::kTitle) + QStringLiteral(" 报价单 ") +
+  return QString::fromUtf8(identity::kTitle) + QStringLiteral(" 报价单 ") +
          QDate::currentDate().toString(Qt::ISODate);
 }
 

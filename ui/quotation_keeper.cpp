@@ -155,7 +155,7 @@ QString QuotationKeeper::LastFolder() const {
 }
 
 void QuotationKeeper::Report(const std::string& error) {
-  look::ShowMessage(window_, QMessageBox::Warning, look::ToQString(error));
+  look::ShowMessage(window_, QMessageBox::Warning, QString::fromUtf8(error));
 }
 
 bool QuotationKeeper::eventFilter(QObject* watched, QEvent* event) {

@@ -69,6 +69,23 @@ class FrmAboutTest : public QObject {
     QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("cmdOK"));
   }
 
+  void the_etched_rule_is_a_grey_row_over_two_white_ones() {
+    FrmAbout* w = show();
+    QVERIFY(w);
+    auto* rule = w->findChild<QWidget*>(QStringLiteral("Line1"));
+    QVERIFY(rule);
+    QCOMPARE(rule->geometry(), QRect(6, 163, 371, 3));
+    const QImage image = rule->grab().toImage();
+    for (int x = 0; x < image.width(); ++x)
+      QCOMPARE(image.pixelColor(x, 0), QColor(0x80, 0x80, 0x80));
+    // The white line begins one pixel further in, as the design draws it.
+    QVERIFY(image.pixelColor(0, 1) != QColor(Qt::white));
+    for (int x = 1; x < image.width(); ++x) {
+      QCOMPARE(image.pixelColor(x, 1), QColor(Qt::white));
+      QCOMPARE(image.pixelColor(x, 2), QColor(Qt::white));
+    }
+  }
+
   void a_second_show_while_open_keeps_one_box() {
     FrmAbout* first = show();
     box_->Show();

@@ -23,7 +23,6 @@ QString NameOf(Field f) {
 }
 
 using kelvora::ui::testing::TypeText;
-using kelvora::ui::testing::Utf8;
 
 }  // namespace
 
@@ -58,7 +57,7 @@ class FrmCostListTest : public QObject {
   void start_up_shows_the_defaults_with_the_focus_in_the_first_field() {
     QCOMPARE(focusName(), QStringLiteral("TxtWireType"));
     for (const auto& info : kFields) {
-      QCOMPARE(text(info.field), Utf8(info.defaultText));
+      QCOMPARE(text(info.field), QString::fromUtf8(info.defaultText));
       QCOMPARE(window_->fieldWidget(info.field)->objectName(), NameOf(info.field));
     }
     for (int p = 1; p <= kelvora::kPanelCount; ++p) QVERIFY(window_->panel(p)->text().isEmpty());
@@ -90,6 +89,18 @@ class FrmCostListTest : public QObject {
     auto* w = window_->client()->findChild<QWidget*>(name);
     QVERIFY(w);
     QCOMPARE(w->geometry(), pixels);
+  }
+
+  void ruling_lines_are_one_pixel_of_window_text() {
+    const QImage client = window_->client()->grab().toImage();
+    const QColor ink = window_->palette().color(QPalette::WindowText);
+    for (const char* name : {"Line1", "Line2", "Line3", "Line4", "Line5", "Line6"}) {
+      const QRect line = window_->client()->findChild<QWidget*>(QString::fromLatin1(name))->geometry();
+      for (int x = line.left(); x <= line.right(); ++x) {
+        QCOMPARE(client.pixelColor(x, line.top()), ink);
+        QCOMPARE(client.pixelColor(x, line.top() + 1), QColor(Qt::white));
+      }
+    }
   }
 
   void captions_size_themselves_and_name_their_fields_data() {

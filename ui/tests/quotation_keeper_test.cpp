@@ -26,7 +26,6 @@ using kelvora::ui::QuotationKeeper;
 namespace quotation = kelvora::quotation;
 
 using kelvora::ui::testing::TypeText;
-using kelvora::ui::testing::Utf8;
 
 class QuotationKeeperTest : public QObject {
   Q_OBJECT
@@ -116,7 +115,7 @@ class QuotationKeeperTest : public QObject {
     quotation::FieldTexts texts;
     std::string error;
     QVERIFY(quotation::ReadFile(answer_.toStdString(), texts, error));
-    QCOMPARE(Utf8(texts[kelvora::Index(Field::TxtWireCost)]), QStringLiteral("135.00"));
+    QCOMPARE(QString::fromUtf8(texts[kelvora::Index(Field::TxtWireCost)]), QStringLiteral("135.00"));
 
     answer_ = path(QStringLiteral("second.kvq"));
     QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
@@ -233,7 +232,7 @@ class QuotationKeeperTest : public QObject {
                      QStringLiteral("json")};
     for (const auto& [field, t] : edits) {
       paste(field, t);
-      args << QStringLiteral("--set") << Utf8(kelvora::FieldName(field)) + QChar('=') + t;
+      args << QStringLiteral("--set") << QString::fromUtf8(kelvora::FieldName(field)) + QChar('=') + t;
     }
     args << file;
     std::istringstream in;
@@ -243,7 +242,7 @@ class QuotationKeeperTest : public QObject {
         QJsonDocument::fromJson(QByteArray::fromStdString(out.str())).object();
     const QJsonObject fields = sheet.value(QStringLiteral("fields")).toObject();
     for (const auto& info : kelvora::kFields) {
-      QCOMPARE(fields.value(Utf8(info.name)).toString(), text(info.field));
+      QCOMPARE(fields.value(QString::fromUtf8(info.name)).toString(), text(info.field));
     }
     const QJsonArray panels = sheet.value(QStringLiteral("panels")).toArray();
     for (int p = 1; p <= 6; ++p) QCOMPARE(panels.at(p - 1).toString(), window_->panel(p)->text());

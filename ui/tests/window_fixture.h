@@ -27,8 +27,5 @@ inline void TypeText(QWidget* w, const QString& text) {
   }
 }
 
-inline QString Utf8(std::string_view s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 }  // namespace kelvora::ui::testing
