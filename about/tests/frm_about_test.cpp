@@ -7,6 +7,7 @@
 
 #include "about/frm_about.h"
 #include "resources/app_identity.h"
+#include "resources/tests/modal_watch.h"
 
 using kelvora::about::AboutBox;
 using kelvora::about::FrmAbout;
@@ -35,6 +36,7 @@ class FrmAboutTest : public QObject {
 
   UrlSink sink_;
   std::unique_ptr<AboutBox> box_;
+  std::unique_ptr<kelvora::testing::ModalWatch> modals_;
 
   FrmAbout* show() {
     box_->Show();
@@ -52,10 +54,14 @@ class FrmAboutTest : public QObject {
   void initTestCase() { QDesktopServices::setUrlHandler("https", &sink_, "open"); }
   void cleanupTestCase() { QDesktopServices::unsetUrlHandler("https"); }
   void init() {
+    modals_ = std::make_unique<kelvora::testing::ModalWatch>();
     box_ = std::make_unique<AboutBox>();
     sink_.opened.clear();
   }
-  void cleanup() { box_.reset(); }
+  void cleanup() {
+    box_.reset();
+    modals_.reset();
+  }
 
   void load_sets_the_three_texts_from_the_identity() {
     FrmAbout* w = show();
@@ -150,20 +156,6 @@ class FrmAboutTest : public QObject {
 
   void system_information_unavailable_says_so_in_chinese() {
     show();
-    QString text, title, button;
-    bool hasIcon = true;
-    QTimer answer;  // answers the message box once it shows
-    connect(&answer, &QTimer::timeout, [&] {
-      auto* mb = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (!mb) return;
-      text = mb->text();
-      title = mb->windowTitle();
-      hasIcon = mb->icon() != QMessageBox::NoIcon;
-      if (mb->buttons().size() == 1) button = mb->buttons().first()->text();
-      mb->accept();
-      answer.stop();
-    });
-    answer.start(10);
     // No registry on this platform and no desktop viewer faked in: the
     // message, whatever is installed, once the path has no viewer on it.
     const QByteArray path = qgetenv("PATH");
@@ -172,10 +164,12 @@ class FrmAboutTest : public QObject {
     // Alt+S, the access key of 系统信息(&S)..., through the window system.
     QTest::keyClick(box_->window()->windowHandle(), Qt::Key_S, Qt::AltModifier);
     // The button clicks itself a moment after its access key.
-    QTRY_COMPARE(text, QStringLiteral("此时系统信息不可用"));
-    QCOMPARE(title, QStringLiteral("Kelvora"));
-    QVERIFY(!hasIcon);
-    QCOMPARE(button, QStringLiteral("确定"));
+    QTRY_COMPARE(modals_->shown().size(), 1);
+    const kelvora::testing::ShownDialog& message = modals_->shown().first();
+    QCOMPARE(message.text, QStringLiteral("此时系统信息不可用"));
+    QCOMPARE(message.title, QStringLiteral("Kelvora"));
+    QVERIFY(!message.hasIcon);
+    QCOMPARE(message.buttons, QStringLiteral("确定"));
   }
 };
 

@@ -14,6 +14,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "resources/tests/modal_watch.h"
 #include "ui/frm_cost_list.h"
 #include "ui/printing.h"
 #include "ui/tests/window_fixture.h"
@@ -43,6 +44,7 @@ class CupsPrintTest : public QObject {
   QTemporaryDir dir_;
   QProcess cupsd_;
   std::unique_ptr<FrmCostList> window_;
+  kelvora::testing::ModalWatch modals_;
 
   QString path(const QString& name) const { return dir_.filePath(name); }
   QString socket() const { return path(QStringLiteral("cups.sock")); }

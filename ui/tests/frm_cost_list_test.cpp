@@ -7,7 +7,7 @@
 #include <QtTest>
 #include <memory>
 
-#include "ui/entry_flow.h"
+#include "resources/tests/modal_watch.h"
 #include "ui/frm_cost_list.h"
 #include "ui/tests/window_fixture.h"
 
@@ -30,6 +30,7 @@ class FrmCostListTest : public QObject {
   Q_OBJECT
 
  private:
+  std::unique_ptr<kelvora::testing::ModalWatch> modals_;
   std::unique_ptr<FrmCostList> window_;
 
   QLineEdit* edit(Field f) { return window_->lineEdit(f); }
@@ -49,10 +50,14 @@ class FrmCostListTest : public QObject {
 
  private slots:
   void init() {
+    modals_ = std::make_unique<kelvora::testing::ModalWatch>();
     window_ = kelvora::ui::testing::OpenedWindow();
     QVERIFY(QTest::qWaitForWindowActive(window_.get()));
   }
-  void cleanup() { window_.reset(); }
+  void cleanup() {
+    window_.reset();
+    QVERIFY2(modals_->shown().isEmpty(), "a dialog came up that the test did not expect");
+  }
 
   void start_up_shows_the_defaults_with_the_focus_in_the_first_field() {
     QCOMPARE(focusName(), QStringLiteral("TxtWireType"));
@@ -95,7 +100,8 @@ class FrmCostListTest : public QObject {
     const QImage client = window_->client()->grab().toImage();
     const QColor ink = window_->palette().color(QPalette::WindowText);
     for (const char* name : {"Line1", "Line2", "Line3", "Line4", "Line5", "Line6"}) {
-      const QRect line = window_->client()->findChild<QWidget*>(QString::fromLatin1(name))->geometry();
+      const QRect line =
+          window_->client()->findChild<QWidget*>(QString::fromLatin1(name))->geometry();
       for (int x = line.left(); x <= line.right(); ++x) {
         QCOMPARE(client.pixelColor(x, line.top()), ink);
         QCOMPARE(client.pixelColor(x, line.top() + 1), QColor(Qt::white));
@@ -212,13 +218,21 @@ class FrmCostListTest : public QObject {
 
   void tab_walks_the_focus_order_and_wraps() {
     QStringList forward;
-    for (std::size_t i = 0; i < kelvora::ui::kTabOrder.size(); ++i) {
+    for (int i = 0; i < 39; ++i) {
       forward << focusName();
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
     QCOMPARE(focusName(), QStringLiteral("TxtWireType"));  // wrapped
-    QStringList expected;
-    for (Field f : kelvora::ui::kTabOrder) expected << NameOf(f);
+    // The design's order: each row's three entries, the costs, the last two
+    // rows, the summary fields and the currency last.
+    const QStringList expected{
+        "TxtWireType",  "TxtWireWg",   "TxtWirePrice",  "TxtCoreType",  "TxtCoreWg", "TxtCorePrice",
+        "TxtCTType",    "TxtCTWg",     "TxtCTPrice",    "TxtBsType",    "TxtBsWg",   "TxtBsPrice",
+        "TxtNmType",    "TxtNmWg",     "TxtNmPrice",    "TxtInsType",   "TxtInsWg",  "TxtInsPrice",
+        "TxtWireCost",  "TxtCoreCost", "TxtCTCost",     "TxtBsCost",    "TxtNmCost", "TxtInsCost",
+        "TxtOtherType", "TxtOtherWg",  "TxtOtherPrice", "TxtOtherCost", "TxtRGType", "TxtRGWg",
+        "TxtRGPrice",   "TxtRGCost",   "TxtCost",       "TxtMlv",       "TxtSLv",    "TxtRMBCost",
+        "TxthLv",       "TxtWhj",      "Combo1"};
     QCOMPARE(forward, expected);
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
@@ -241,8 +255,13 @@ class FrmCostListTest : public QObject {
       QVERIFY(e);
       QCOMPARE(e->selectedText(), e->text());
     }
-    QStringList expected;
-    for (const auto& link : kelvora::ui::kEntryChain) expected << NameOf(link.field);
+    // Usage and unit price of each row, then margin, tax, home quotation and
+    // exchange rate.
+    const QStringList expected{"TxtWireWg",  "TxtWirePrice",  "TxtCoreWg",  "TxtCorePrice",
+                               "TxtCTWg",    "TxtCTPrice",    "TxtBsWg",    "TxtBsPrice",
+                               "TxtNmWg",    "TxtNmPrice",    "TxtInsWg",   "TxtInsPrice",
+                               "TxtOtherWg", "TxtOtherPrice", "TxtRGWg",    "TxtRGPrice",
+                               "TxtMlv",     "TxtSLv",        "TxtRMBCost", "TxthLv"};
     QCOMPARE(visited, expected);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(focusName(), QStringLiteral("TxthLv"));  // the chain ends here

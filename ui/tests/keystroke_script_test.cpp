@@ -6,6 +6,7 @@
 #include <QtTest>
 #include <random>
 
+#include "resources/tests/modal_watch.h"
 #include "ui/frm_cost_list.h"
 #include "ui/tests/window_fixture.h"
 
@@ -26,6 +27,8 @@ using kelvora::ui::testing::TypeText;
 
 class KeystrokeScriptTest : public QObject {
   Q_OBJECT
+
+  kelvora::testing::ModalWatch modals_;
 
  private slots:
   void widgets_show_what_the_sheet_holds() {

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "about/frm_about.h"
+#include "resources/tests/modal_watch.h"
 #include "ui/frm_cost_list.h"
 #include "ui/printing.h"
 #include "ui/tests/window_fixture.h"
@@ -57,6 +58,7 @@ Q_DECLARE_METATYPE(kelvora::ui::PrintResult::Kind)
 class MenuTest : public QObject {
   Q_OBJECT
 
+  std::unique_ptr<kelvora::testing::ModalWatch> modals_;
   std::unique_ptr<FrmCostList> window_;
   QTemporaryDir dir_;
   int printed_ = 0;
@@ -77,13 +79,18 @@ class MenuTest : public QObject {
 
  private slots:
   void init() {
+    modals_ = std::make_unique<kelvora::testing::ModalWatch>();
     window_ = kelvora::ui::testing::OpenedWindow();
     QVERIFY(QTest::qWaitForWindowActive(window_.get()));
     printed_ = 0;
     window_->setPrintService(
         std::make_unique<FileService>(dir_.filePath(QStringLiteral("page%1.pdf")), &printed_));
   }
-  void cleanup() { window_.reset(); }
+  void cleanup() {
+    window_.reset();
+    QVERIFY2(modals_->shown().isEmpty(), "a dialog came up that the test did not expect");
+    modals_.reset();
+  }
 
   void print_makes_one_page_per_command_and_changes_nothing() {
     auto* usage = window_->lineEdit(Field::TxtWireWg);
@@ -145,15 +152,8 @@ class MenuTest : public QObject {
     window_->setPrintService(std::make_unique<Answering>(
         kelvora::ui::PrintResult{kind, QStringLiteral("办公室"), detail}));
     const QStringList before = everyText();
-    QString shown;
-    QTimer::singleShot(0, [&shown] {
-      if (auto* mb = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        shown = mb->windowTitle() + QChar('|') + mb->text();
-        mb->accept();
-      }
-    });
     window_->printAction()->trigger();
-    QCOMPARE(shown, QStringLiteral("Kelvora|") + message);
+    QCOMPARE(modals_->TakeMessage(), QStringLiteral("Kelvora|") + message);
     QCOMPARE(everyText(), before);
   }
 

@@ -16,6 +16,7 @@
 
 #include "quotation/quotation_file.h"
 #include "quote/quote_tool.h"
+#include "resources/tests/modal_watch.h"
 #include "ui/frm_cost_list.h"
 #include "ui/quotation_keeper.h"
 #include "ui/tests/window_fixture.h"
@@ -30,6 +31,7 @@ using kelvora::ui::testing::TypeText;
 class QuotationKeeperTest : public QObject {
   Q_OBJECT
 
+  std::unique_ptr<kelvora::testing::ModalWatch> modals_;
   std::unique_ptr<FrmCostList> window_;
   QTemporaryDir dir_;
   QStringList chosen_;  // what each file dialog was offered
@@ -63,22 +65,17 @@ class QuotationKeeperTest : public QObject {
     if (!written) qWarning("%s", error.c_str());
     return path(name);
   }
-  // The answer of the message box that `action` brings up, closed at once.
+  // The message box that `action` brings up, answered by the watch.
   template <class Action>
   QString messageOf(Action action) {
-    QString shown;
-    QTimer::singleShot(0, [&shown] {
-      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        shown = box->text();
-        box->accept();
-      }
-    });
     action();
-    return shown;
+    const QString message = modals_->TakeMessage();
+    return message.mid(message.indexOf(QChar('|')) + 1);
   }
 
  private slots:
   void init() {
+    modals_ = std::make_unique<kelvora::testing::ModalWatch>();
     window_ = kelvora::ui::testing::OpenedWindow();
     QVERIFY(QTest::qWaitForWindowActive(window_.get()));
     chosen_.clear();
@@ -96,6 +93,7 @@ class QuotationKeeperTest : public QObject {
   void cleanup() {
     reply_ = QMessageBox::Discard;
     window_.reset();
+    QVERIFY2(modals_->shown().isEmpty(), "a dialog came up that the test did not expect");
   }
 
   void save_asks_for_a_file_once_then_keeps_to_it() {
@@ -115,7 +113,8 @@ class QuotationKeeperTest : public QObject {
     quotation::FieldTexts texts;
     std::string error;
     QVERIFY(quotation::ReadFile(answer_.toStdString(), texts, error));
-    QCOMPARE(QString::fromUtf8(texts[kelvora::Index(Field::TxtWireCost)]), QStringLiteral("135.00"));
+    QCOMPARE(QString::fromUtf8(texts[kelvora::Index(Field::TxtWireCost)]),
+             QStringLiteral("135.00"));
 
     answer_ = path(QStringLiteral("second.kvq"));
     QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
@@ -232,7 +231,8 @@ class QuotationKeeperTest : public QObject {
                      QStringLiteral("json")};
     for (const auto& [field, t] : edits) {
       paste(field, t);
-      args << QStringLiteral("--set") << QString::fromUtf8(kelvora::FieldName(field)) + QChar('=') + t;
+      args << QStringLiteral("--set")
+           << QString::fromUtf8(kelvora::FieldName(field)) + QChar('=') + t;
     }
     args << file;
     std::istringstream in;
