@@ -56,7 +56,7 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 include(CPack)
 
-if(KELVORA_BUILD_TESTS)
+if(BUILD_TESTING)
   add_test(NAME debian_package
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/debian_package_test.sh ${PROJECT_BINARY_DIR})
   # It installs and removes the package on this machine: alone, one X

@@ -5,6 +5,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DKELVORA_BUILD_UI=OFF -DKELVORA_BUILD_TESTS=OFF -DKELVORA_BUILD_BENCHMARKS=OFF \
+  -DKELVORA_BUILD_UI=OFF -DBUILD_TESTING=OFF \
   -DKELVORA_FUZZ=ON
 cmake --build build-fuzz --parallel "$(nproc)"
