@@ -80,13 +80,10 @@ double Checked(double sum) {
 // double range.
 double SumInOrder(const CostSheet& sheet, std::span<const Row> order, Field CostLine::*column) {
   double sum = 0;
-  bool first = true;
   for (Row r : order) {
-    const double value = ReadLeadingNumber(sheet.Text(LineOf(r).*column));
-    sum = first ? value : Checked(sum + value);
-    first = false;
+    sum = Checked(sum + ReadLeadingNumber(sheet.Text(LineOf(r).*column)));
   }
-  return Checked(sum);
+  return sum;
 }
 
 float ReadSingle(const std::string& text) {

@@ -372,6 +372,9 @@ void FrmCostList::BuildStatusBar() {
 }
 
 void FrmCostList::BindFields() {
+  // The sheet hears the user's edits alone: textEdited, unlike textChanged,
+  // is not raised by the texts the sheet itself writes back (FieldTextChanged),
+  // so an assignment never runs the cascade a second time.
   for (const FieldInfo& info : kFields) {
     const Field f = info.field;
     auto* edit = static_cast<FieldEdit*>(lineEdit(f));
@@ -409,6 +412,10 @@ QString FrmCostList::LengthNote() {
 }
 
 void FrmCostList::FieldTextChanged(Field f) {
+  // Called from within a field's own textEdited when the cascade assigns a
+  // text to the very field being typed in: the line edit has finished its
+  // edit before it emits the signal, so setting its text there is safe, and
+  // the caret is put back where the user was typing.
   QLineEdit* edit = lineEdit(f);
   const std::string& text = sheet_.Text(f);
   const QString shown = QString::fromUtf8(text);
