@@ -11,12 +11,13 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
+#include "ui/benchmarks/window_bench.h"
 #include "ui/field_edit.h"
 #include "ui/frm_cost_list.h"
 
 namespace {
 
-kelvora::ui::FrmCostList* gWindow = nullptr;
+using kelvora::ui::bench::gWindow;
 
 double HeapInUseMiB() {
   const struct mallinfo2 info = mallinfo2();
@@ -74,17 +75,5 @@ BENCHMARK(BM_HundredFullPastesAndDeletions)->Unit(benchmark::kMillisecond)->Iter
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  int qtArgc = 1;
-  QApplication app(qtArgc, argv);
-  kelvora::ui::FrmCostList window;
-  gWindow = &window;
-  window.Load();
-  window.Open();
-  QApplication::processEvents();
-
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return kelvora::ui::bench::RunWithWindow(argc, argv);
 }

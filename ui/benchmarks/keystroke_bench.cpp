@@ -8,11 +8,12 @@
 #include <QLineEdit>
 #include <map>
 
+#include "ui/benchmarks/window_bench.h"
 #include "ui/frm_cost_list.h"
 
 namespace {
 
-kelvora::ui::FrmCostList* gWindow = nullptr;
+using kelvora::ui::bench::gWindow;
 
 void Key(QWidget* w, int key, const QString& text) {
   QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
@@ -35,6 +36,8 @@ class PaintCounter : public QObject {
 
 void BM_KeystrokeToRepaint(benchmark::State& state) {
   QLineEdit* usage = gWindow->lineEdit(kelvora::Field::TxtWireWg);
+  usage->setFocus();
+  QApplication::processEvents();
   for (auto _ : state) {
     Key(usage, Qt::Key_2, QStringLiteral("2"));
     Key(usage, Qt::Key_Backspace, QString());
@@ -59,18 +62,5 @@ BENCHMARK(BM_KeystrokeToRepaint)
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  int qtArgc = 1;
-  QApplication app(qtArgc, argv);
-  kelvora::ui::FrmCostList window;
-  gWindow = &window;
-  window.Load();
-  window.show();
-  window.lineEdit(kelvora::Field::TxtWireWg)->setFocus();
-  QApplication::processEvents();
-
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return kelvora::ui::bench::RunWithWindow(argc, argv);
 }

@@ -8,12 +8,13 @@
 #include <QPageLayout>
 #include <QPageSize>
 
+#include "ui/benchmarks/window_bench.h"
 #include "ui/frm_cost_list.h"
 #include "ui/printing.h"
 
 namespace {
 
-kelvora::ui::FrmCostList* gWindow = nullptr;
+using kelvora::ui::bench::gWindow;
 
 double PeakResidentMiB() {
   rusage usage{};
@@ -42,17 +43,5 @@ BENCHMARK(BM_PrintPageToPdf)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  int qtArgc = 1;
-  QApplication app(qtArgc, argv);
-  kelvora::ui::FrmCostList window;
-  gWindow = &window;
-  window.Load();
-  window.Open();
-  QApplication::processEvents();
-
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return kelvora::ui::bench::RunWithWindow(argc, argv);
 }

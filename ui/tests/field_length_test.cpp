@@ -8,7 +8,6 @@
 #include <QtTest>
 #include <memory>
 
-#include "resources/tests/modal_watch.h"
 #include "ui/field_edit.h"
 #include "ui/frm_cost_list.h"
 #include "ui/tests/window_fixture.h"
@@ -34,8 +33,7 @@ class FieldLengthTest : public QObject {
   Q_OBJECT
 
  private:
-  std::unique_ptr<kelvora::testing::ModalWatch> modals_;
-  std::unique_ptr<FrmCostList> window_;
+  kelvora::ui::testing::WindowUnderTest window_;
 
   // Sets the text as the user would leave it: typed, with the caret at `caret`.
   void prepare(QLineEdit* edit, const QString& text, int caret) {
@@ -86,15 +84,8 @@ class FieldLengthTest : public QObject {
   }
 
  private slots:
-  void init() {
-    modals_ = std::make_unique<kelvora::testing::ModalWatch>();
-    window_ = kelvora::ui::testing::OpenedWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
-  }
-  void cleanup() {
-    window_.reset();
-    QVERIFY2(modals_->shown().isEmpty(), "a dialog came up that the test did not expect");
-  }
+  void init() { QVERIFY(window_.Open()); }
+  void cleanup() { QVERIFY2(window_.Close(), "a dialog came up that the test did not expect"); }
 
   void an_edit_beyond_the_limit_is_refused_whole_data() {
     QTest::addColumn<Field>("field");

@@ -7,7 +7,6 @@
 #include <QtTest>
 #include <memory>
 
-#include "resources/tests/modal_watch.h"
 #include "ui/frm_cost_list.h"
 #include "ui/tests/window_fixture.h"
 
@@ -30,8 +29,7 @@ class FrmCostListTest : public QObject {
   Q_OBJECT
 
  private:
-  std::unique_ptr<kelvora::testing::ModalWatch> modals_;
-  std::unique_ptr<FrmCostList> window_;
+  kelvora::ui::testing::WindowUnderTest window_;
 
   QLineEdit* edit(Field f) { return window_->lineEdit(f); }
   QString text(Field f) { return edit(f)->text(); }
@@ -49,15 +47,8 @@ class FrmCostListTest : public QObject {
   }
 
  private slots:
-  void init() {
-    modals_ = std::make_unique<kelvora::testing::ModalWatch>();
-    window_ = kelvora::ui::testing::OpenedWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
-  }
-  void cleanup() {
-    window_.reset();
-    QVERIFY2(modals_->shown().isEmpty(), "a dialog came up that the test did not expect");
-  }
+  void init() { QVERIFY(window_.Open()); }
+  void cleanup() { QVERIFY2(window_.Close(), "a dialog came up that the test did not expect"); }
 
   void start_up_shows_the_defaults_with_the_focus_in_the_first_field() {
     QCOMPARE(focusName(), QStringLiteral("TxtWireType"));

@@ -10,7 +10,6 @@
 #include <memory>
 
 #include "about/frm_about.h"
-#include "resources/tests/modal_watch.h"
 #include "ui/frm_cost_list.h"
 #include "ui/printing.h"
 #include "ui/tests/window_fixture.h"
@@ -58,8 +57,7 @@ Q_DECLARE_METATYPE(kelvora::ui::PrintResult::Kind)
 class MenuTest : public QObject {
   Q_OBJECT
 
-  std::unique_ptr<kelvora::testing::ModalWatch> modals_;
-  std::unique_ptr<FrmCostList> window_;
+  kelvora::ui::testing::WindowUnderTest window_;
   QTemporaryDir dir_;
   int printed_ = 0;
 
@@ -79,18 +77,12 @@ class MenuTest : public QObject {
 
  private slots:
   void init() {
-    modals_ = std::make_unique<kelvora::testing::ModalWatch>();
-    window_ = kelvora::ui::testing::OpenedWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    QVERIFY(window_.Open());
     printed_ = 0;
     window_->setPrintService(
         std::make_unique<FileService>(dir_.filePath(QStringLiteral("page%1.pdf")), &printed_));
   }
-  void cleanup() {
-    window_.reset();
-    QVERIFY2(modals_->shown().isEmpty(), "a dialog came up that the test did not expect");
-    modals_.reset();
-  }
+  void cleanup() { QVERIFY2(window_.Close(), "a dialog came up that the test did not expect"); }
 
   void print_makes_one_page_per_command_and_changes_nothing() {
     auto* usage = window_->lineEdit(Field::TxtWireWg);
@@ -153,7 +145,7 @@ class MenuTest : public QObject {
         kelvora::ui::PrintResult{kind, QStringLiteral("办公室"), detail}));
     const QStringList before = everyText();
     window_->printAction()->trigger();
-    QCOMPARE(modals_->TakeMessage(), QStringLiteral("Kelvora|") + message);
+    QCOMPARE(window_.modals().TakeMessage(), QStringLiteral("Kelvora|") + message);
     QCOMPARE(everyText(), before);
   }
 

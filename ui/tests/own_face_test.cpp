@@ -11,7 +11,6 @@
 #include <memory>
 
 #include "resources/appearance.h"
-#include "resources/tests/modal_watch.h"
 #include "ui/frm_cost_list.h"
 #include "ui/tests/window_fixture.h"
 
@@ -20,23 +19,15 @@ using kelvora::ui::FrmCostList;
 class OwnFaceTest : public QObject {
   Q_OBJECT
 
-  std::unique_ptr<kelvora::testing::ModalWatch> modals_;
-  std::unique_ptr<FrmCostList> window_;
+  kelvora::ui::testing::WindowUnderTest window_;
 
   QLabel* label(const char* name) {
     return window_->client()->findChild<QLabel*>(QString::fromLatin1(name));
   }
 
  private slots:
-  void init() {
-    modals_ = std::make_unique<kelvora::testing::ModalWatch>();
-    window_ = kelvora::ui::testing::OpenedWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
-  }
-  void cleanup() {
-    window_.reset();
-    QVERIFY2(modals_->shown().isEmpty(), "a dialog came up that the test did not expect");
-  }
+  void init() { QVERIFY(window_.Open()); }
+  void cleanup() { QVERIFY2(window_.Close(), "a dialog came up that the test did not expect"); }
 
   void the_machine_has_no_face_of_its_own_for_chinese() {
     // What makes this test mean something: fontconfig offers DejaVu alone.

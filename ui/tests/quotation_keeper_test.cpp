@@ -16,7 +16,6 @@
 
 #include "quotation/quotation_file.h"
 #include "quote/quote_tool.h"
-#include "resources/tests/modal_watch.h"
 #include "ui/frm_cost_list.h"
 #include "ui/quotation_keeper.h"
 #include "ui/tests/window_fixture.h"
@@ -31,8 +30,7 @@ using kelvora::ui::testing::TypeText;
 class QuotationKeeperTest : public QObject {
   Q_OBJECT
 
-  std::unique_ptr<kelvora::testing::ModalWatch> modals_;
-  std::unique_ptr<FrmCostList> window_;
+  kelvora::ui::testing::WindowUnderTest window_;
   QTemporaryDir dir_;
   QStringList chosen_;  // what each file dialog was offered
   QString answer_;      // what the file dialogs answer
@@ -69,15 +67,13 @@ class QuotationKeeperTest : public QObject {
   template <class Action>
   QString messageOf(Action action) {
     action();
-    const QString message = modals_->TakeMessage();
+    const QString message = window_.modals().TakeMessage();
     return message.mid(message.indexOf(QChar('|')) + 1);
   }
 
  private slots:
   void init() {
-    modals_ = std::make_unique<kelvora::testing::ModalWatch>();
-    window_ = kelvora::ui::testing::OpenedWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    QVERIFY(window_.Open());
     chosen_.clear();
     answer_.clear();
     asked_ = 0;
@@ -92,8 +88,7 @@ class QuotationKeeperTest : public QObject {
   }
   void cleanup() {
     reply_ = QMessageBox::Discard;
-    window_.reset();
-    QVERIFY2(modals_->shown().isEmpty(), "a dialog came up that the test did not expect");
+    QVERIFY2(window_.Close(), "a dialog came up that the test did not expect");
   }
 
   void save_asks_for_a_file_once_then_keeps_to_it() {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string_view>
 
+#include "resources/tests/modal_watch.h"
 #include "ui/frm_cost_list.h"
 
 namespace kelvora::ui::testing {
@@ -20,12 +21,39 @@ inline std::unique_ptr<FrmCostList> OpenedWindow() {
   return window;
 }
 
+// The main window of one test: opened as the program opens it, under a
+// fresh watch over modal dialogs (from init()), and closed again (from
+// cleanup()).
+class WindowUnderTest {
+ public:
+  // False if the window did not become active.
+  bool Open() {
+    modals_ = std::make_unique<kelvora::testing::ModalWatch>();
+    window_ = OpenedWindow();
+    return QTest::qWaitForWindowActive(window_.get());
+  }
+  // False if a dialog came up that the test did not take from the watch.
+  bool Close() {
+    window_.reset();
+    const bool quiet = modals_->shown().isEmpty();
+    modals_.reset();
+    return quiet;
+  }
+
+  FrmCostList* get() const { return window_.get(); }
+  FrmCostList* operator->() const { return window_.get(); }
+  kelvora::testing::ModalWatch& modals() const { return *modals_; }
+
+ private:
+  std::unique_ptr<kelvora::testing::ModalWatch> modals_;
+  std::unique_ptr<FrmCostList> window_;
+};
+
 // One key event per character, with no key code of its own.
 inline void TypeText(QWidget* w, const QString& text) {
   for (QChar ch : text) {
     QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
   }
 }
-
 
 }  // namespace kelvora::ui::testing
