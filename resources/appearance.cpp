@@ -46,12 +46,11 @@ void RegisterSongFace() {
 
 QFont SongFont(int pixelSize) {
   RegisterSongFace();
-  QFont font;
-  // The face the program carries first; the others stand in for characters
-  // it lacks.
-  font.setFamilies({QString::fromLatin1(kSongFamily), QStringLiteral("SimSun"),
-                    QStringLiteral("宋体"), QStringLiteral("AR PL UMing CN"),
-                    QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
+  // The face the program carries, and it alone: a character it lacks is
+  // found by the toolkit's own fallback, which looks for a face only when
+  // such a character is drawn. A list of families would make the toolkit
+  // resolve a fallback list for each face at its first use.
+  QFont font(QString::fromLatin1(kSongFamily));
   // Pixel sizes rather than points: the layout is designed for 96 dots per
   // inch, where 9 pt is 12 pixels and 12 pt is 16.
   font.setPixelSize(pixelSize);

@@ -71,6 +71,10 @@ int main(int argc, char** argv) {
   QGuiApplication::setDesktopFileName(QString::fromUtf8(kelvora::identity::kAppId));
 
   if (fonts.Wait()) kelvora::look::UseInstalledSongFace();
+  // The windows' face is the program's face: what a window does not set
+  // itself (its menu bar, a tooltip, a message box) draws in it too, and no
+  // second face is loaded for it.
+  QApplication::setFont(kelvora::look::DefaultFont());
   kelvora::ui::FrmCostList window;
   window.Load();
   window.Open();

@@ -3,10 +3,12 @@
 // Song face the program carries, glyph for glyph the face Debian installs,
 // and the column heading stands over its columns.
 
+#include <QGlyphRun>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainterPath>
 #include <QRawFont>
+#include <QTextLayout>
 #include <QtTest>
 #include <memory>
 
@@ -59,6 +61,35 @@ class OwnFaceTest : public QObject {
     QCOMPARE(ours, installed.glyphIndexesForString(caption));
     for (quint32 glyph : ours) {
       QCOMPARE(shown.pathForGlyph(glyph), installed.pathForGlyph(glyph));
+    }
+  }
+
+  void typed_text_finds_a_face_for_every_character_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("latin") << QStringLiteral("QZ-2 enamelled wire");
+    QTest::newRow("chinese") << QStringLiteral("漆包线 硅钢片");
+    QTest::newRow("full width") << QStringLiteral("１２３．５０ ＡＢＣ");
+    // The euro sign is not in the Song face: another face draws it.
+    QTest::newRow("a character the face lacks") << QStringLiteral("单价 €12");
+  }
+  void typed_text_finds_a_face_for_every_character() {
+    QFETCH(QString, text);
+    QLineEdit* edit = window_->lineEdit(kelvora::Field::TxtWireType);
+    edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+    edit->selectAll();
+    kelvora::ui::testing::TypeText(edit, text);
+    QCOMPARE(edit->text(), text);
+    // Laid out in the field's font, as the field draws it: no glyph is the
+    // empty box (glyph 0) of a face that lacks the character.
+    QTextLayout layout(text, edit->font());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+      for (quint32 glyph : run.glyphIndexes()) {
+        QVERIFY2(glyph != 0, qPrintable(run.rawFont().familyName()));
+      }
     }
   }
 
