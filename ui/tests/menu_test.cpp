@@ -54,6 +54,8 @@ class Answering final : public kelvora::ui::PrintService {
 
 Q_DECLARE_METATYPE(kelvora::ui::PrintResult::Kind)
 
+Q_DECLARE_METATYPE(kelvora::Field)
+
 class MenuTest : public QObject {
   Q_OBJECT
 
@@ -99,6 +101,35 @@ class MenuTest : public QObject {
     }
     QCOMPARE(everyText(), before);
     QVERIFY(usage->hasFocus());
+  }
+
+  void the_page_shows_no_caret_and_no_focus_frame_data() {
+    QTest::addColumn<Field>("field");
+    QTest::newRow("a text box") << Field::TxtWireWg;
+    QTest::newRow("the currency box") << Field::Combo1;
+  }
+  void the_page_shows_no_caret_and_no_focus_frame() {
+    QFETCH(Field, field);
+    // The page, drawn twice as large as the window: the field as it is
+    // drawn with the focus in it, and with the focus elsewhere.
+    auto page = [this] {
+      QImage image(722, 1010, QImage::Format_RGB32);
+      image.fill(Qt::white);
+      QPainter painter(&image);
+      kelvora::ui::DrawPage(*window_->client(), painter, QRectF(0, 0, 722, 1010));
+      return image;
+    };
+    QWidget* widget = window_->fieldWidget(field);
+    const QRect box(widget->geometry().topLeft() * 2, widget->size() * 2);
+    QTest::keyClick(window_->lineEdit(Field::TxtWireType), Qt::Key_Tab);  // a focus change by key
+    widget->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(widget->hasFocus());
+    window_->lineEdit(field)->deselect();
+    const QImage focused = page().copy(box);
+    window_->fieldWidget(Field::TxtCost)->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(!widget->hasFocus());
+    QCOMPARE(page().copy(box), focused);
+    QVERIFY(window_->lineEdit(Field::TxtWireType)->isVisible());
   }
 
   void the_page_shows_the_window_image_in_its_proportions() {
