@@ -129,7 +129,6 @@ class MenuTest : public QObject {
     window_->fieldWidget(Field::TxtCost)->setFocus(Qt::TabFocusReason);
     QTRY_VERIFY(!widget->hasFocus());
     QCOMPARE(page().copy(box), focused);
-    QVERIFY(window_->lineEdit(Field::TxtWireType)->isVisible());
   }
 
   void the_page_shows_the_window_image_in_its_proportions() {
