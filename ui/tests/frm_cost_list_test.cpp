@@ -40,11 +40,8 @@ class FrmCostListTest : public QObject {
     window_->fieldWidget(f)->setFocus(Qt::OtherFocusReason);
     QTRY_VERIFY(window_->fieldWidget(f)->hasFocus());
   }
-  QStringList panels() {
-    QStringList texts;
-    for (int p = 1; p <= 6; ++p) texts << window_->panel(p)->text();
-    return texts;
-  }
+  // The six panels the sheet writes; the seventh stays empty.
+  QStringList panels() { return kelvora::ui::testing::PanelTexts(*window_.get(), 6); }
 
  private slots:
   void init() { QVERIFY(window_.Open()); }

@@ -66,8 +66,7 @@ class MenuTest : public QObject {
   QStringList everyText() {
     QStringList texts;
     for (const auto& info : kelvora::kFields) texts << window_->lineEdit(info.field)->text();
-    for (int p = 1; p <= kelvora::kPanelCount; ++p) texts << window_->panel(p)->text();
-    return texts;
+    return texts + kelvora::ui::testing::PanelTexts(*window_.get());
   }
   static int PageCount(const QString& pdf) {
     QFile f(pdf);

@@ -3,7 +3,9 @@
 // What the window tests share: the main window as the program opens it, and
 // text typed the way an input method delivers it.
 
+#include <QLabel>
 #include <QString>
+#include <QStringList>
 #include <QtTest>
 #include <memory>
 #include <string_view>
@@ -48,6 +50,13 @@ class WindowUnderTest {
   std::unique_ptr<kelvora::testing::ModalWatch> modals_;
   std::unique_ptr<FrmCostList> window_;
 };
+
+// The texts of the status bar panels, from the first to the `count`th.
+inline QStringList PanelTexts(const FrmCostList& window, int count = kelvora::kPanelCount) {
+  QStringList texts;
+  for (int p = 1; p <= count; ++p) texts << window.panel(p)->text();
+  return texts;
+}
 
 // One key event per character, with no key code of its own.
 inline void TypeText(QWidget* w, const QString& text) {
