@@ -130,9 +130,11 @@ QString Spoken(QString caption) {
 }
 
 QLabel* MakeLabel(QWidget* client, const char* name, int left, int top, std::string_view caption,
-                  unsigned background) {
+                  unsigned background, Face face = Face::kDefault) {
   auto* label = new QLabel(QString::fromUtf8(caption), client);
   label->setObjectName(QString::fromLatin1(name));
+  // The face before the size: the label is measured once, in its own face.
+  if (face == Face::kTitle) label->setFont(look::TitleFont());
   label->move(Px(left), Px(top));
   label->setAutoFillBackground(true);
   if (background != 0) {
@@ -149,11 +151,7 @@ std::array<QLabel*, std::size(kLabels)> BuildLabels(QWidget* client) {
   for (std::size_t i = 0; i < std::size(kLabels); ++i) {
     const LabelLayout& item = kLabels[i];
     QLabel* label =
-        MakeLabel(client, item.name, item.left, item.top, item.caption, item.background);
-    if (item.face == Face::kTitle) {
-      label->setFont(look::TitleFont());
-      label->adjustSize();
-    }
+        MakeLabel(client, item.name, item.left, item.top, item.caption, item.background, item.face);
     if (item.width != 0) label->resize(Px(item.width), Px(item.height));
     labels[i] = label;
   }
