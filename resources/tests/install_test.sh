@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # cmake --install into a temporary prefix installs the programs, the desktop
-# entry, the metainfo, the icon and the quotation file type, and the desktop
-# tools accept them: a quotation is known by its name and by its content.
+# entry, the metainfo, the icon, the quotation file type and the manual
+# pages, and the desktop tools accept them: a quotation is known by its name
+# and by its content.
 # Usage: install_test.sh BUILD-DIR APP-ID
 set -euo pipefail
 build=$1
@@ -12,7 +13,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 for f in bin/kelvora bin/kelvora-quote "share/applications/$id.desktop" \
          "share/metainfo/$id.metainfo.xml" "share/icons/hicolor/32x32/apps/$id.png" \
-         "share/mime/packages/$id.xml"; do
+         "share/mime/packages/$id.xml" share/man/man1/kelvora.1.gz share/man/man1/kelvora-quote.1.gz; do
   [ -f "$prefix/$f" ] || { echo "FAIL: $f not installed"; exit 1; }
 done
 desktop-file-validate "$prefix/share/applications/$id.desktop"
