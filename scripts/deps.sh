@@ -16,6 +16,8 @@ packages=(
   shared-mime-info libglib2.0-bin
   # a private print service for the print tests, and tools to read what it printed
   cups-daemon cups-client poppler-utils
+  # the fonts of the test where fontconfig knows DejaVu alone
+  fonts-dejavu-core
   # the Debian package: its dependencies computed, and checked
   dpkg-dev file lintian
 )

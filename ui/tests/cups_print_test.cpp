@@ -14,7 +14,6 @@
 #include <QtTest>
 #include <memory>
 
-#include "resources/tests/modal_watch.h"
 #include "ui/frm_cost_list.h"
 #include "ui/printing.h"
 #include "ui/tests/window_fixture.h"
@@ -43,8 +42,7 @@ class CupsPrintTest : public QObject {
 
   QTemporaryDir dir_;
   QProcess cupsd_;
-  std::unique_ptr<FrmCostList> window_;
-  kelvora::testing::ModalWatch modals_;
+  kelvora::ui::testing::WindowUnderTest window_;
 
   QString path(const QString& name) const { return dir_.filePath(name); }
   QString socket() const { return path(QStringLiteral("cups.sock")); }
@@ -140,23 +138,20 @@ class CupsPrintTest : public QObject {
            QStringLiteral("-m"), QStringLiteral("raw")});
     admin(QStringLiteral("lpadmin"), {QStringLiteral("-d"), QString::fromLatin1(kQueue)});
 
-    window_ = kelvora::ui::testing::OpenedWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    QVERIFY(window_.Open());
   }
 
   void cleanupTestCase() {
-    window_.reset();
     if (cupsd_.state() != QProcess::NotRunning) {
       cupsd_.terminate();
       cupsd_.waitForFinished(10000);
     }
+    QVERIFY2(window_.Close(), "a dialog came up that the test did not expect");
   }
 
   void an_accepted_job_carries_the_page_as_text() {
-    auto* usage = window_->lineEdit(Field::TxtWireWg);
-    usage->setFocus();
-    QTRY_VERIFY(usage->hasFocus());
-    QTest::keyClicks(usage, QStringLiteral("2"));
+    QVERIFY(window_.Focus(Field::TxtWireWg));
+    QTest::keyClicks(window_->lineEdit(Field::TxtWireWg), QStringLiteral("2"));
 
     const PrintResult result = print();
     QCOMPARE(static_cast<int>(result.kind), static_cast<int>(PrintResult::Kind::kPrinted));

@@ -36,10 +36,7 @@ class FrmCostListTest : public QObject {
   QString focusName() {
     return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
   }
-  void focus(Field f) {
-    window_->fieldWidget(f)->setFocus(Qt::OtherFocusReason);
-    QTRY_VERIFY(window_->fieldWidget(f)->hasFocus());
-  }
+  void focus(Field f) { QVERIFY(window_.Focus(f)); }
   // The six panels the sheet writes; the seventh stays empty.
   QStringList panels() { return kelvora::ui::testing::PanelTexts(*window_.get(), 6); }
 

@@ -87,8 +87,7 @@ class MenuTest : public QObject {
 
   void print_makes_one_page_per_command_and_changes_nothing() {
     auto* usage = window_->lineEdit(Field::TxtWireWg);
-    usage->setFocus();
-    QTRY_VERIFY(usage->hasFocus());
+    QVERIFY(window_.Focus(Field::TxtWireWg));
     QTest::keyClicks(usage, QStringLiteral("2"));
     const QStringList before = everyText();
 
@@ -121,12 +120,10 @@ class MenuTest : public QObject {
     QWidget* widget = window_->fieldWidget(field);
     const QRect box(widget->geometry().topLeft() * 2, widget->size() * 2);
     QTest::keyClick(window_->lineEdit(Field::TxtWireType), Qt::Key_Tab);  // a focus change by key
-    widget->setFocus(Qt::TabFocusReason);
-    QTRY_VERIFY(widget->hasFocus());
+    QVERIFY(window_.Focus(field, Qt::TabFocusReason));
     window_->lineEdit(field)->deselect();
     const QImage focused = page().copy(box);
-    window_->fieldWidget(Field::TxtCost)->setFocus(Qt::TabFocusReason);
-    QTRY_VERIFY(!widget->hasFocus());
+    QVERIFY(window_.Focus(Field::TxtCost, Qt::TabFocusReason));
     QCOMPARE(page().copy(box), focused);
   }
 

@@ -75,8 +75,7 @@ class OwnFaceTest : public QObject {
   void typed_text_finds_a_face_for_every_character() {
     QFETCH(QString, text);
     QLineEdit* edit = window_->lineEdit(kelvora::Field::TxtWireType);
-    edit->setFocus();
-    QTRY_VERIFY(edit->hasFocus());
+    QVERIFY(window_.Focus(kelvora::Field::TxtWireType));
     edit->selectAll();
     kelvora::ui::testing::TypeText(edit, text);
     QCOMPARE(edit->text(), text);

@@ -37,9 +37,16 @@ class WindowUnderTest {
   // False if a dialog came up that the test did not take from the watch.
   bool Close() {
     window_.reset();
-    const bool quiet = modals_->shown().isEmpty();
+    const bool quiet = !modals_ || modals_->shown().isEmpty();
     modals_.reset();
     return quiet;
+  }
+
+  // Moves the focus into the field's widget; false if it did not arrive.
+  bool Focus(Field f, Qt::FocusReason reason = Qt::OtherFocusReason) const {
+    QWidget* widget = window_->fieldWidget(f);
+    widget->setFocus(reason);
+    return QTest::qWaitFor([widget] { return widget->hasFocus(); });
   }
 
   FrmCostList* get() const { return window_.get(); }
