@@ -4,6 +4,8 @@
 #include <fontconfig/fontconfig.h>
 #endif
 
+#include <QApplication>
+
 #include "resources/appearance.h"
 
 namespace kelvora::ui {
@@ -43,6 +45,15 @@ FontWarmUp::FontWarmUp() {
     faceInstalled_ = CarriedFaceInstalled();
   });
 #endif
+}
+
+void FontWarmUp::ApplyProgramFace() {
+  if (thread_.joinable()) thread_.join();
+  if (faceInstalled_) look::UseInstalledSongFace();
+  // The windows' face is the program's face: what a window does not set
+  // itself (its menu bar, a tooltip, a message box) draws in it too, and no
+  // second face is loaded for it.
+  QApplication::setFont(look::DefaultFont());
 }
 
 }  // namespace kelvora::ui

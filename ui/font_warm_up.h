@@ -8,9 +8,9 @@ namespace kelvora::ui {
 // toolkit connects to the display, so the first window's text finds it
 // ready, and looks there for the very Song face the program carries. Where
 // the program is built without fontconfig it does nothing.
-// Wait() returns once the configuration is loaded, telling whether that
-// face is installed; it must be called before the first widget that shows
-// text is created.
+// ApplyProgramFace() waits for it and makes the program's face, installed or
+// carried, the face of the whole application; it must be called once the
+// application exists and before the first widget that shows text.
 class FontWarmUp {
  public:
   FontWarmUp();
@@ -18,10 +18,7 @@ class FontWarmUp {
   FontWarmUp(const FontWarmUp&) = delete;
   FontWarmUp& operator=(const FontWarmUp&) = delete;
 
-  bool Wait() {
-    if (thread_.joinable()) thread_.join();
-    return faceInstalled_;
-  }
+  void ApplyProgramFace();
 
  private:
   bool faceInstalled_ = false;  // written by the thread, read after the join

@@ -18,7 +18,6 @@
 #endif
 
 #include "resources/app_identity.h"
-#include "resources/appearance.h"
 #include "ui/font_warm_up.h"
 #include "ui/frm_cost_list.h"
 #include "ui/quotation_keeper.h"
@@ -70,11 +69,7 @@ int main(int argc, char** argv) {
 
   QGuiApplication::setDesktopFileName(QString::fromUtf8(kelvora::identity::kAppId));
 
-  if (fonts.Wait()) kelvora::look::UseInstalledSongFace();
-  // The windows' face is the program's face: what a window does not set
-  // itself (its menu bar, a tooltip, a message box) draws in it too, and no
-  // second face is loaded for it.
-  QApplication::setFont(kelvora::look::DefaultFont());
+  fonts.ApplyProgramFace();
   kelvora::ui::FrmCostList window;
   window.Load();
   window.Open();

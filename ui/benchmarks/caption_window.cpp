@@ -8,15 +8,13 @@
 #include <QMainWindow>
 #include <QMenuBar>
 
-#include "resources/appearance.h"
 #include "ui/font_warm_up.h"
 
 int main(int argc, char** argv) {
   kelvora::ui::FontWarmUp fonts;
   int qtArgc = argc > 0 ? 1 : 0;
   QApplication app(qtArgc, argv);
-  if (fonts.Wait()) kelvora::look::UseInstalledSongFace();
-  QApplication::setFont(kelvora::look::DefaultFont());
+  fonts.ApplyProgramFace();
   QMainWindow window;
   for (const char* command : {"打印", "关闭", "关于"}) {
     window.menuBar()->addAction(QString::fromUtf8(command));
