@@ -78,6 +78,17 @@ std::string NamedError(std::string_view name, std::string_view reason) {
 
 }  // namespace
 
+void AppendFieldsObject(std::string& out, const FieldTexts& texts) {
+  out += '{';
+  for (const FieldInfo& info : kFields) {
+    if (info.field != kFields.front().field) out += ", ";
+    AppendJsonString(out, info.name);
+    out += ": ";
+    AppendJsonString(out, texts[Index(info.field)]);
+  }
+  out += '}';
+}
+
 FieldTexts StartUpTexts() {
   FieldTexts texts;
   for (const FieldInfo& info : kFields) texts[Index(info.field)] = info.defaultText;
@@ -95,14 +106,9 @@ std::string Serialize(const FieldTexts& texts, const QDateTime& saved) {
   AppendJsonString(out, kFormat);
   out += ", \"version\": " + std::to_string(kVersion) + ", \"saved\": ";
   AppendJsonString(out, SavedStamp(saved));
-  out += ", \"fields\": {";
-  for (const FieldInfo& info : kFields) {
-    if (info.field != kFields.front().field) out += ", ";
-    AppendJsonString(out, info.name);
-    out += ": ";
-    AppendJsonString(out, texts[Index(info.field)]);
-  }
-  out += "}}\n";
+  out += ", \"fields\": ";
+  AppendFieldsObject(out, texts);
+  out += "}\n";
   return out;
 }
 
@@ -148,9 +154,9 @@ bool Parse(std::string_view document, FieldTexts& texts, std::string& reason) {
       return false;
     }
     const QString text = it->toString();
-    if (text.size() > kMaxTextLength) {
+    if (text.size() > kMaxFieldLength) {
       reason =
-          "字段 " + std::string(info.name) + " 长于 " + std::to_string(kMaxTextLength) + " 个字符";
+          "字段 " + std::string(info.name) + " 长于 " + std::to_string(kMaxFieldLength) + " 个字符";
       return false;
     }
     read[Index(info.field)] = text.toStdString();

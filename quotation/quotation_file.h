@@ -23,15 +23,18 @@ using FieldTexts = std::array<std::string, kFieldCount>;
 
 inline constexpr std::string_view kFormat = "kelvora-quotation";
 inline constexpr int kVersion = 1;
+// The file name's ending, with its dot.
 inline constexpr std::string_view kExtension = ".kvq";
-// Larger files, or longer texts (the window's field limit, in UTF-16 code
-// units), are refused.
+// Larger files, or texts longer than kMaxFieldLength, are refused.
 inline constexpr std::int64_t kMaxFileBytes = 8 * 1024 * 1024;
-inline constexpr int kMaxTextLength = 65535;
 
 // Appends `text` as a JSON string: quotes, backslashes and control
 // characters escaped, every other byte as it is (UTF-8 stays readable).
 void AppendJsonString(std::string& out, std::string_view text);
+
+// Appends the texts as one JSON object, each field by its control name in
+// the catalogue's order: {"TxtWireType": "QZ-2", ..., "TxtWhj": "26.09"}.
+void AppendFieldsObject(std::string& out, const FieldTexts& texts);
 
 // The start-up texts of every field.
 FieldTexts StartUpTexts();

@@ -132,10 +132,6 @@ class CostSheet {
   // Panel 1..7 of the status bar; empty until the first refresh.
   const std::string& PanelText(int panel) const;
 
-  // The date label, written once at start-up by the window.
-  const std::string& DateText() const { return date_; }
-  void SetDateText(std::string_view text) { date_.assign(text); }
-
   // The error that the step's last run raised; none once it completes.
   std::optional<NumericError::Kind> LastError(Step s) const { return errors_[Index(s)]; }
 
@@ -159,7 +155,6 @@ class CostSheet {
   std::array<std::string, kFieldCount> texts_;
   std::array<std::string, kPanelCount> panels_;
   std::array<std::optional<NumericError::Kind>, kStepCount> errors_{};
-  std::string date_;
   SheetObserver* observer_ = nullptr;
 };
 

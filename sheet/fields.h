@@ -134,4 +134,39 @@ inline constexpr std::array<std::string_view, 5> kComboEntries{"美元$", "港�
 // The status bar: seven panels, numbered 1 to 7; the sheet writes 1 to 6.
 inline constexpr int kPanelCount = 7;
 
+// The longest text, in UTF-16 code units, that a user may give a field and
+// that a quotation file may hold. The sheet itself takes any length.
+inline constexpr int kMaxFieldLength = 65535;
+
+// The words over the cost rows' columns: type (grade), usage, unit price,
+// line cost.
+struct ColumnHeadings {
+  std::string_view type, usage, price, cost;
+};
+inline constexpr ColumnHeadings kColumnHeadings{"规格", "用量", "单价", "成本"};
+
+// The caption of each summary field below the cost rows, top to bottom, as
+// the window shows it (blanks space out the short ones).
+struct SummaryCaption {
+  Field field;
+  std::string_view caption;
+};
+inline constexpr std::array<SummaryCaption, 7> kSummaryCaptions{{
+    {Field::TxtCost, "合   计"},
+    {Field::TxtMlv, "毛 利%"},
+    {Field::TxtSLv, "税 率%"},
+    {Field::TxtRMBCost, "人民币报价"},
+    {Field::Combo1, "外汇种类"},
+    {Field::TxthLv, "外汇汇率"},
+    {Field::TxtWhj, "外汇报价"},
+}};
+
+// The caption of a summary field; empty for any other field.
+constexpr std::string_view SummaryCaptionOf(Field f) {
+  for (const SummaryCaption& item : kSummaryCaptions) {
+    if (item.field == f) return item.caption;
+  }
+  return {};
+}
+
 }  // namespace kelvora

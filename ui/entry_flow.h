@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "sheet/fields.h"
-#include "ui/field_edit.h"
+#include "ui/field_widgets.h"
 
 namespace kelvora::ui {
 
@@ -77,8 +77,7 @@ constexpr bool ChainAvoidsCombo() {
 }
 static_assert(ChainAvoidsCombo(), "the entry chain holds text boxes only");
 
-// Sets the Tab order and joins the chain fields; `fields` holds the widget
-// of each field at its Index.
-void ApplyEntryFlow(const std::array<QWidget*, kFieldCount>& fields);
+// Sets the Tab order and joins the chain fields.
+void ApplyEntryFlow(const FieldTable& fields);
 
 }  // namespace kelvora::ui

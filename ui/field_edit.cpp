@@ -173,9 +173,9 @@ void FieldEdit::ForgetHistory() {
   setModified(modified);
 }
 
-FieldCombo::FieldCombo(QWidget* parent) : QComboBox(parent) {
+FieldCombo::FieldCombo(QWidget* parent) : QComboBox(parent), editor_(new FieldEdit(this)) {
   setEditable(true);
-  setLineEdit(new FieldEdit(this));
+  setLineEdit(editor_);
 }
 
 void FieldCombo::paintEvent(QPaintEvent* event) {

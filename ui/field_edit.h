@@ -4,7 +4,7 @@
 // editor).
 //
 // Each field holds at most kMaxFieldLength characters. No real figure or
-// specification needs more than a few hundred, and a line edit's time and
+// type needs more than a few hundred, and a line edit's time and
 // memory grow with its text: its undo history keeps one entry for every
 // character inserted or removed. An edit that would make the text longer
 // than the limit is refused whole before the line edit sees it, whichever
@@ -22,9 +22,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 
-namespace kelvora::ui {
+#include "sheet/fields.h"
 
-inline constexpr int kMaxFieldLength = 65535;
+namespace kelvora::ui {
 
 // The boxes draw as on paper for as long as one of these lives.
 class PrintLook {
@@ -95,10 +95,13 @@ class FieldCombo : public QComboBox {
 
  public:
   explicit FieldCombo(QWidget* parent = nullptr);
-  FieldEdit* editor() const { return static_cast<FieldEdit*>(lineEdit()); }
+  FieldEdit* editor() const { return editor_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+
+ private:
+  FieldEdit* editor_;
 };
 
 }  // namespace kelvora::ui

@@ -1,6 +1,7 @@
 #include "ui/frm_cost_list.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
 #include <QFrame>
@@ -13,7 +14,6 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStatusBar>
-#include <QToolTip>
 #include <climits>
 #include <optional>
 
@@ -47,13 +47,13 @@ QColor FromBgr(unsigned bgr) {
 struct Column {
   Field CostLine::*field;
   int left;
-  const char* heading;
+  std::string_view heading;
 };
 constexpr Column kColumns[] = {
-    {&CostLine::type, 1080, "规格"},
-    {&CostLine::usage, 2160, "用量"},
-    {&CostLine::price, 3240, "单价"},
-    {&CostLine::cost, 4320, "成本"},
+    {&CostLine::type, 1080, kColumnHeadings.type},
+    {&CostLine::usage, 2160, kColumnHeadings.usage},
+    {&CostLine::price, 3240, kColumnHeadings.price},
+    {&CostLine::cost, 4320, kColumnHeadings.cost},
 };
 constexpr int kRowTop = 1440;
 constexpr int kRowStep = 360;
@@ -85,7 +85,7 @@ enum class Face { kDefault, kTitle };
 struct LabelLayout {
   const char* name;
   int left, top;
-  const char* caption;
+  std::string_view caption;
   unsigned background;  // &H00BBGGRR&, or 0 for the window's
   Face face = Face::kDefault;
   int width = 0, height = 0;                  // a fixed size in twips; 0 sizes it to its caption
@@ -97,15 +97,17 @@ constexpr LabelLayout kLabels[] = {
     // Sized once its date is written (Load).
     {"LbDate", 1560, 600, "", 0x00FFC0FF, Face::kDefault, 90, 180},
     {"Label7", 240, 1080, "项目        规格        用量   ×  单价    =   成本   ", 0x00E0E0E0},
-    {"Label8", 240, 4440, "合   计", 0, Face::kDefault, 0, 0, Field::TxtCost},
+    {"Label8", 240, 4440, SummaryCaptionOf(Field::TxtCost), 0, Face::kDefault, 0, 0,
+     Field::TxtCost},
     {"Label16", 3720, 4440, "￥", 0},
-    {"Label11", 240, 4920, "毛 利%", 0, Face::kDefault, 0, 0, Field::TxtMlv},
-    {"Label12", 240, 5280, "税 率%", 0, Face::kDefault, 0, 0, Field::TxtSLv},
-    {"Label13", 240, 5760, "人民币报价", 0, Face::kDefault, 0, 0, Field::TxtRMBCost},
+    {"Label11", 240, 4920, SummaryCaptionOf(Field::TxtMlv), 0, Face::kDefault, 0, 0, Field::TxtMlv},
+    {"Label12", 240, 5280, SummaryCaptionOf(Field::TxtSLv), 0, Face::kDefault, 0, 0, Field::TxtSLv},
+    {"Label13", 240, 5760, SummaryCaptionOf(Field::TxtRMBCost), 0, Face::kDefault, 0, 0,
+     Field::TxtRMBCost},
     {"Label17", 3720, 5760, "￥", 0},
-    {"Label34", 240, 6120, "外汇种类", 0, Face::kDefault, 0, 0, Field::Combo1},
-    {"Label14", 240, 6480, "外汇汇率", 0, Face::kDefault, 0, 0, Field::TxthLv},
-    {"Label36", 240, 6840, "外汇报价", 0, Face::kDefault, 0, 0, Field::TxtWhj},
+    {"Label34", 240, 6120, SummaryCaptionOf(Field::Combo1), 0, Face::kDefault, 0, 0, Field::Combo1},
+    {"Label14", 240, 6480, SummaryCaptionOf(Field::TxthLv), 0, Face::kDefault, 0, 0, Field::TxthLv},
+    {"Label36", 240, 6840, SummaryCaptionOf(Field::TxtWhj), 0, Face::kDefault, 0, 0, Field::TxtWhj},
 };
 
 // The date label, which Load writes.
@@ -159,11 +161,10 @@ std::array<QLabel*, std::size(kLabels)> BuildLabels(QWidget* client) {
 }
 
 // Each caption names its field, which screen readers call by the caption.
-void BindCaptions(const std::array<QLabel*, std::size(kLabels)>& labels,
-                  const std::array<QWidget*, kFieldCount>& fields) {
+void BindCaptions(const std::array<QLabel*, std::size(kLabels)>& labels, const FieldTable& fields) {
   for (std::size_t i = 0; i < std::size(kLabels); ++i) {
     if (!kLabels[i].buddy) continue;
-    QWidget* field = fields[Index(*kLabels[i].buddy)];
+    QWidget* field = fields[Index(*kLabels[i].buddy)].box;
     labels[i]->setBuddy(field);
     field->setAccessibleName(Spoken(labels[i]->text()));
   }
@@ -183,39 +184,6 @@ void BuildRules(QWidget* client) {
 
 }  // namespace
 
-// A red frame drawn over a widget whose step failed; takes no input.
-class ErrorMark : public QWidget {
- public:
-  ErrorMark(QWidget* target, QWidget* parent) : QWidget(parent), target_(target) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setGeometry(target->geometry());
-    hide();
-  }
-
-  // Shows the frame with `text` as the widget's tooltip, or hides it when
-  // the text is empty.
-  void Show(const QString& text) {
-    target_->setToolTip(text);
-    target_->setAccessibleDescription(text);
-    if (text.isEmpty()) {
-      hide();
-    } else {
-      raise();
-      show();
-    }
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setPen(QPen(Qt::red, 2));
-    p.drawRect(rect().adjusted(1, 1, -1, -1));
-  }
-
- private:
-  QWidget* target_;
-};
-
 QPointF CentredOrigin(QSizeF screenTwips, QSizeF clientTwips) {
   const float h = static_cast<float>(clientTwips.height());
   const float top = (static_cast<float>(screenTwips.height()) - h) / 2.0F;
@@ -226,7 +194,8 @@ QPointF CentredOrigin(QSizeF screenTwips, QSizeF clientTwips) {
 
 FrmCostList::FrmCostList(QWidget* parent)
     : QMainWindow(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                              Qt::WindowCloseButtonHint) {
+                              Qt::WindowCloseButtonHint),
+      marks_(sheet_, [this](std::optional<Field> target) -> ErrorMark& { return MarkOf(target); }) {
   setObjectName(QStringLiteral("FrmCostList"));
   // A parentless tool window does not keep the program running unless it
   // says so; the program ends when the last of its windows closes.
@@ -239,7 +208,7 @@ FrmCostList::FrmCostList(QWidget* parent)
   BuildStatusBar();
   BindFields();
   ApplyEntryFlow(fields_);
-  keeper_ = new QuotationKeeper(this);
+  BuildFileActions();
   layout()->setSizeConstraint(QLayout::SetFixedSize);
   sheet_.SetObserver(this);
 }
@@ -251,11 +220,6 @@ FrmCostList::~FrmCostList() {
 about::AboutBox& FrmCostList::aboutBox() {
   if (!aboutBox_) aboutBox_ = std::make_unique<about::AboutBox>();
   return *aboutBox_;
-}
-
-QLineEdit* FrmCostList::lineEdit(Field f) const {
-  if (f == Field::Combo1) return combo_->lineEdit();
-  return static_cast<QLineEdit*>(fields_[Index(f)]);
 }
 
 void FrmCostList::BuildMenuBar() {
@@ -270,6 +234,45 @@ void FrmCostList::BuildMenuBar() {
   // "关闭" closes the main window, as its close box does.
   connect(close_, &QAction::triggered, this, &QWidget::close);
   connect(about_, &QAction::triggered, this, [this] { aboutBox().Show(); });
+}
+
+void FrmCostList::BuildFileActions() {
+  keeper_ = new QuotationKeeper(
+      sheet_, [this](const quotation::FieldTexts& texts) { RestoreQuotation(texts); }, this);
+  // Actions of the window, not of the menu bar, which keeps its three
+  // commands. Ctrl+Shift+S spelled out: QKeySequence::SaveAs has no
+  // binding on Windows.
+  struct FileCommand {
+    const char* name;
+    QKeyCombination key;
+    bool (QuotationKeeper::*run)();
+  };
+  static constexpr FileCommand kCommands[] = {
+      {"save", Qt::CTRL | Qt::Key_S, &QuotationKeeper::Save},
+      {"saveAs", Qt::CTRL | Qt::SHIFT | Qt::Key_S, &QuotationKeeper::SaveAs},
+      {"open", Qt::CTRL | Qt::Key_O, &QuotationKeeper::OpenChosen},
+  };
+  for (const FileCommand& command : kCommands) {
+    auto* action = new QAction(this);
+    action->setObjectName(QString::fromLatin1(command.name));
+    action->setShortcut(command.key);
+    connect(action, &QAction::triggered, keeper_, command.run);
+    addAction(action);
+  }
+
+  // Drops land on the field under the pointer first: every field passes a
+  // quotation file on to the keeper instead of taking its path as text.
+  setAcceptDrops(true);
+  installEventFilter(keeper_);
+  for (const FieldWidgets& field : fields_) field.edit->installEventFilter(keeper_);
+}
+
+void FrmCostList::closeEvent(QCloseEvent* event) {
+  if (!keeper_->MayLeaveSheet()) {
+    event->ignore();
+    return;
+  }
+  QMainWindow::closeEvent(event);
 }
 
 void FrmCostList::BuildClient() {
@@ -292,13 +295,13 @@ void FrmCostList::BuildClient() {
 
 QWidget* FrmCostList::MakeField(Field f, const QRect& box, unsigned background) {
   QWidget* widget;
-  QLineEdit* edit;
+  FieldEdit* edit;
   if (f == Field::Combo1) {
     combo_ = new FieldCombo(client_);
     combo_->setInsertPolicy(QComboBox::NoInsert);
     for (std::string_view entry : kComboEntries) combo_->addItem(QString::fromUtf8(entry));
     combo_->setCompleter(nullptr);  // every keystroke stays the user's own
-    edit = combo_->lineEdit();
+    edit = combo_->editor();
     widget = combo_;
   } else {
     edit = new FieldEdit(client_);
@@ -318,7 +321,7 @@ QWidget* FrmCostList::MakeField(Field f, const QRect& box, unsigned background) 
     pal.setColor(QPalette::Base, FromBgr(background));
     edit->setPalette(pal);
   }
-  fields_[Index(f)] = widget;
+  fields_[Index(f)] = {widget, edit, ErrorMark(widget)};
   return widget;
 }
 
@@ -334,7 +337,7 @@ void FrmCostList::BuildCostRows() {
       field->setAccessibleName(Spoken(QString::fromUtf8(line.caption)) + QChar(' ') +
                                QString::fromUtf8(column.heading));
     }
-    // The caption names the row's specification, where its mnemonic leads.
+    // The caption names the row's type, where its mnemonic leads.
     caption->setBuddy(fieldWidget(line.type));
   }
 }
@@ -346,16 +349,16 @@ void FrmCostList::BuildSummaryFields() {
 }
 
 void FrmCostList::BuildStatusBar() {
-  statusBar_ = new QStatusBar(client_);
-  statusBar_->setObjectName(QStringLiteral("St1"));
-  statusBar_->setSizeGripEnabled(false);
-  statusBar_->setGeometry(kStatusBar.ToPixels());
-  statusBar_->setAccessibleName(QStringLiteral("状态栏"));
+  auto* statusBar = new QStatusBar(client_);
+  statusBar->setObjectName(QStringLiteral("St1"));
+  statusBar->setSizeGripEnabled(false);
+  statusBar->setGeometry(kStatusBar.ToPixels());
+  statusBar->setAccessibleName(QStringLiteral("状态栏"));
   // Fixed panels placed by hand: a status bar layout would add spacing
   // between them and hide them behind temporary messages.
   int left = 0;
   for (std::size_t i = 0; i < kPanelCount; ++i) {
-    auto* panel = new QLabel(statusBar_);
+    auto* panel = new QLabel(statusBar);
     panel->setObjectName(QStringLiteral("St1Panel%1").arg(i + 1));
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     panel->setAutoFillBackground(true);  // opaque: the bar beneath need not repaint
@@ -367,6 +370,7 @@ void FrmCostList::BuildStatusBar() {
     left += Px(kPanelWidths[i]);
     panels_[i] = panel;
   }
+  statusMark_ = ErrorMark(statusBar);
 }
 
 void FrmCostList::BindFields() {
@@ -375,38 +379,18 @@ void FrmCostList::BindFields() {
   // so an assignment never runs the cascade a second time.
   for (const FieldInfo& info : kFields) {
     const Field f = info.field;
-    auto* edit = static_cast<FieldEdit*>(lineEdit(f));
+    FieldEdit* edit = fields_[Index(f)].edit;
     connect(edit, &QLineEdit::textEdited, this, [this, f](const QString& text) {
-      ClearLengthNote();
+      marks_.ClearLengthNote();
       sheet_.SetText(f, text.toStdString());
     });
-    connect(edit, &FieldEdit::refused, this, [this, f] { ShowLengthNote(f); });
+    connect(edit, &FieldEdit::refused, this,
+            [this, f] { marks_.ShowLengthNote(f, fieldWidget(f)); });
   }
   connect(combo_, &QComboBox::activated, this, [this](int index) {
-    ClearLengthNote();
+    marks_.ClearLengthNote();
     sheet_.ChooseComboEntry(static_cast<std::size_t>(index));
   });
-}
-
-void FrmCostList::ShowLengthNote(Field f) {
-  const std::optional<Field> before = lengthNoteOn_;
-  lengthNoteOn_ = f;
-  if (before && *before != f) RefreshMark(before);
-  RefreshMark(f);
-  // Said at once beside the field, and kept on its mark until the next edit.
-  QWidget* widget = fieldWidget(f);
-  QToolTip::showText(widget->mapToGlobal(QPoint(0, widget->height())), LengthNote(), widget);
-}
-
-void FrmCostList::ClearLengthNote() {
-  if (!lengthNoteOn_) return;
-  const std::optional<Field> before = lengthNoteOn_;
-  lengthNoteOn_.reset();
-  RefreshMark(before);
-}
-
-QString FrmCostList::LengthNote() {
-  return QStringLiteral("文本过长：每个字段最多 %1 个字符").arg(kMaxFieldLength);
 }
 
 void FrmCostList::FieldTextChanged(Field f) {
@@ -430,21 +414,11 @@ void FrmCostList::PanelTextChanged(int n) {
 }
 
 void FrmCostList::StepErrorChanged(Step s) {
-  RefreshMark(MarkTargetOf(s));
+  marks_.Refresh(MarkTargetOf(s));
 }
 
-void FrmCostList::RefreshMark(std::optional<Field> target) {
-  QString text;
-  if (target && target == lengthNoteOn_) {
-    text = LengthNote();
-  } else if (const std::optional<NumericError::Kind> shown = MarkOn(sheet_, target)) {
-    text = QString::fromUtf8(ErrorText(*shown));
-  }
-  // The marks are made on the first error they show: the first frame needs none.
-  ErrorMark*& mark = target ? fieldMarks_[Index(*target)] : statusMark_;
-  if (!mark && text.isEmpty()) return;
-  if (!mark) mark = new ErrorMark(target ? fields_[Index(*target)] : statusBar_, client_);
-  mark->Show(text);
+ErrorMark& FrmCostList::MarkOf(std::optional<Field> target) {
+  return target ? fields_[Index(*target)].mark : statusMark_;
 }
 
 void FrmCostList::RestoreQuotation(const std::array<std::string, kFieldCount>& texts) {
@@ -469,7 +443,6 @@ void FrmCostList::Load() {
                                              PxRounded(static_cast<float>(origin.y()))));
 
   const QString today = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
-  sheet_.SetDateText(today.toStdString());
   date_->setText(today);
   date_->adjustSize();
 }

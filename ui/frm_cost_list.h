@@ -10,7 +10,9 @@
 //   a choice from Combo1's list -> CostSheet::ChooseComboEntry (Click);
 //   panels and step errors -> the status bar panels and the error marks.
 // The keyboard flow (Tab order, Enter chain, select on focus) is in
-// entry_flow.h.
+// entry_flow.h, the error marks in error_mark.h; the quotation file commands
+// (Ctrl+S, Ctrl+Shift+S, Ctrl+O) are the window's actions, carried out by
+// its QuotationKeeper.
 
 #include <QMainWindow>
 #include <QPointF>
@@ -20,12 +22,12 @@
 #include <optional>
 
 #include "sheet/cost_sheet.h"
+#include "ui/error_mark.h"
+#include "ui/field_edit.h"
+#include "ui/field_widgets.h"
 
 class QAction;
-class QComboBox;
 class QLabel;
-class QLineEdit;
-class QStatusBar;
 
 namespace kelvora::about {
 class AboutBox;
@@ -33,7 +35,6 @@ class AboutBox;
 
 namespace kelvora::ui {
 
-class ErrorMark;
 class PrintService;
 class QuotationKeeper;
 
@@ -56,12 +57,12 @@ class FrmCostList : public QMainWindow, private SheetObserver {
 
   // The client area: everything below the menu bar, 361 x 505 pixels.
   QWidget* client() const { return client_; }
-  QWidget* fieldWidget(Field f) const { return fields_[Index(f)]; }
-  QLineEdit* lineEdit(Field f) const;  // the text box, or Combo1's editor
-  QComboBox* combo() const { return combo_; }
+  QWidget* fieldWidget(Field f) const { return fields_[Index(f)].box; }
+  // The text box, or Combo1's editor.
+  FieldEdit* lineEdit(Field f) const { return fields_[Index(f)].edit; }
+  FieldCombo* combo() const { return combo_; }
   QLabel* panel(int n) const { return panels_[static_cast<std::size_t>(n - 1)]; }
   QLabel* dateLabel() const { return date_; }
-  QStatusBar* statusBar1() const { return statusBar_; }
   QAction* printAction() const { return print_; }
   QAction* closeAction() const { return close_; }
   QAction* aboutAction() const { return about_; }
@@ -102,19 +103,15 @@ class FrmCostList : public QMainWindow, private SheetObserver {
   void BuildCostRows();
   void BuildSummaryFields();
   void BuildStatusBar();
-  // A field's widget at `box` (twips), with its default text.
+  // A field's widget at `box` (pixels), with its default text.
   QWidget* MakeField(Field f, const QRect& box, unsigned background);
   void BuildMenuBar();
+  // Save, Save As and Open: actions of the window, on their keys.
+  void BuildFileActions();
   void BindFields();
+  ErrorMark& MarkOf(std::optional<Field> target);
 
-  // The note that an edit of `f` was refused as too long; shown on the
-  // field's mark until the next edit of any field.
-  void ShowLengthNote(Field f);
-  void ClearLengthNote();
-  static QString LengthNote();
-  // Shows on the mark of `target` (none: the status bar) its length note
-  // or its step error, or hides it.
-  void RefreshMark(std::optional<Field> target);
+  void closeEvent(QCloseEvent* event) override;
 
   void FieldTextChanged(Field f) override;
   void PanelTextChanged(int panel) override;
@@ -124,17 +121,15 @@ class FrmCostList : public QMainWindow, private SheetObserver {
   std::unique_ptr<about::AboutBox> aboutBox_;
   std::unique_ptr<PrintService> printService_;  // made at the first print
   QWidget* client_ = nullptr;
-  std::array<QWidget*, kFieldCount> fields_{};
-  QComboBox* combo_ = nullptr;
+  FieldTable fields_{};
+  FieldCombo* combo_ = nullptr;
   std::array<QLabel*, kPanelCount> panels_{};
   QLabel* date_ = nullptr;
-  QStatusBar* statusBar_ = nullptr;
   QAction* print_ = nullptr;
   QAction* close_ = nullptr;
   QAction* about_ = nullptr;
-  std::array<ErrorMark*, kFieldCount> fieldMarks_{};
-  ErrorMark* statusMark_ = nullptr;
-  std::optional<Field> lengthNoteOn_;
+  ErrorMark statusMark_;
+  MarkBoard marks_;
   QuotationKeeper* keeper_ = nullptr;
 };
 

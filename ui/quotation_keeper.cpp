@@ -1,36 +1,39 @@
 #include "ui/quotation_keeper.h"
 
-#include <QCloseEvent>
-#include <QComboBox>
 #include <QDate>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QKeySequence>
-#include <QLineEdit>
 #include <QMimeData>
-#include <QShortcut>
 #include <QStandardPaths>
 #include <QUrl>
 
+#include "resources/app_identity.h"
 #include "resources/appearance.h"
 #include "resources/message_box.h"
-#include "ui/frm_cost_list.h"
 
 namespace kelvora::ui {
 namespace {
 
-const QString kFilter = QStringLiteral("Kelvora 报价单 (*.kvq)");
+QString Utf8(std::string_view s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 
-// The one local .kvq file a drag carries, or empty.
+// "Kelvora 报价单 (*.kvq)"
+QString NameFilter() {
+  return Utf8(identity::kTitle) + QStringLiteral(" 报价单 (*") + Utf8(quotation::kExtension) +
+         QChar(')');
+}
+
+// The one local quotation file a drag carries, or empty.
 QString DroppedQuotation(const QMimeData* mime) {
   if (!mime || !mime->hasUrls() || mime->urls().size() != 1) return {};
   const QUrl url = mime->urls().front();
   if (!url.isLocalFile()) return {};
   const QString path = url.toLocalFile();
-  return path.endsWith(QStringLiteral(".kvq"), Qt::CaseInsensitive) ? path : QString();
+  return path.endsWith(Utf8(quotation::kExtension), Qt::CaseInsensitive) ? path : QString();
 }
 
 QString ChooseWithDialog(QWidget* parent, QuotationKeeper::Choice choice,
@@ -40,8 +43,8 @@ QString ChooseWithDialog(QWidget* parent, QuotationKeeper::Choice choice,
   QFileDialog dialog(parent, save ? QStringLiteral("保存报价单") : QStringLiteral("打开报价单"));
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-  dialog.setNameFilter(kFilter);
-  dialog.setDefaultSuffix(QStringLiteral("kvq"));
+  dialog.setNameFilter(NameFilter());
+  dialog.setDefaultSuffix(Utf8(quotation::kExtension.substr(1)));
   const QFileInfo info(suggested);
   dialog.setDirectory(info.isDir() ? suggested : info.absolutePath());
   if (save) dialog.selectFile(info.fileName());
@@ -51,7 +54,7 @@ QString ChooseWithDialog(QWidget* parent, QuotationKeeper::Choice choice,
 
 QMessageBox::StandardButton AskToSave(QWidget* parent) {
   look::EnsureToolkitTranslations();  // 保存, 放弃, 取消
-  QMessageBox box(QMessageBox::Question, QStringLiteral("Kelvora"),
+  QMessageBox box(QMessageBox::Question, Utf8(identity::kTitle),
                   QStringLiteral("保存对报价单的修改吗？"),
                   QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
   box.setDefaultButton(QMessageBox::Save);
@@ -61,34 +64,18 @@ QMessageBox::StandardButton AskToSave(QWidget* parent) {
 
 }  // namespace
 
-QuotationKeeper::QuotationKeeper(FrmCostList* window)
-    : QObject(window),
-      window_(window),
-      chooseFile_([window](Choice c, const QString& s) { return ChooseWithDialog(window, c, s); }),
-      ask_([window] { return AskToSave(window); }) {
-  auto bind = [this](const QKeySequence& key, auto action) {
-    auto* shortcut = new QShortcut(key, window_);
-    shortcut->setContext(Qt::WindowShortcut);
-    connect(shortcut, &QShortcut::activated, this, action);
-  };
-  bind(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { Save(); });
-  bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] { SaveAs(); });
-  bind(QKeySequence(Qt::CTRL | Qt::Key_O), [this] {
-    const QString path = chooseFile_(Choice::kOpen, file_.isEmpty() ? LastFolder() : file_);
-    if (!path.isEmpty()) Open(path);
-  });
-
-  // Drops land on the field under the pointer first: every field passes a
-  // quotation file on to the window instead of taking its path as text.
-  window_->setAcceptDrops(true);
-  window_->installEventFilter(this);
-  for (std::size_t i = 0; i < kFieldCount; ++i) {
-    window_->lineEdit(static_cast<Field>(i))->installEventFilter(this);
-  }
-}
+QuotationKeeper::QuotationKeeper(const CostSheet& sheet, Restorer restore, QWidget* dialogParent)
+    : QObject(dialogParent),
+      sheet_(sheet),
+      restore_(std::move(restore)),
+      dialogParent_(dialogParent),
+      chooseFile_([dialogParent](Choice c, const QString& s) {
+        return ChooseWithDialog(dialogParent, c, s);
+      }),
+      ask_([dialogParent] { return AskToSave(dialogParent); }) {}
 
 bool QuotationKeeper::HasUnsavedChanges() const {
-  return !file_.isEmpty() && quotation::TextsOf(window_->sheet()) != kept_;
+  return !file_.isEmpty() && quotation::TextsOf(sheet_) != kept_;
 }
 
 bool QuotationKeeper::MayLeaveSheet() {
@@ -111,11 +98,16 @@ bool QuotationKeeper::Open(const QString& path) {
     Report(error);
     return false;
   }
-  window_->RestoreQuotation(texts);
+  restore_(texts);
   file_ = QFileInfo(path).absoluteFilePath();
-  kept_ = quotation::TextsOf(window_->sheet());
+  kept_ = quotation::TextsOf(sheet_);
   lastFolder_ = QFileInfo(file_).absolutePath();
   return true;
+}
+
+bool QuotationKeeper::OpenChosen() {
+  const QString path = chooseFile_(Choice::kOpen, file_.isEmpty() ? LastFolder() : file_);
+  return !path.isEmpty() && Open(path);
 }
 
 bool QuotationKeeper::Save() {
@@ -128,7 +120,7 @@ bool QuotationKeeper::SaveAs() {
 }
 
 bool QuotationKeeper::SaveTo(const QString& path) {
-  const quotation::FieldTexts texts = quotation::TextsOf(window_->sheet());
+  const quotation::FieldTexts texts = quotation::TextsOf(sheet_);
   std::string error;
   if (!quotation::WriteFile(QDir::toNativeSeparators(path).toStdString(), texts, error)) {
     Report(error);
@@ -143,8 +135,9 @@ bool QuotationKeeper::SaveTo(const QString& path) {
 // The sheet's own file, or a name from today's date in the last folder.
 QString QuotationKeeper::SuggestedPath() const {
   if (!file_.isEmpty()) return file_;
-  const QString name = QStringLiteral("报价单-%1.kvq")
-                           .arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
+  const QString name = QStringLiteral("报价单-") +
+                       QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
+                       Utf8(quotation::kExtension);
   return QDir(LastFolder()).filePath(name);
 }
 
@@ -155,17 +148,11 @@ QString QuotationKeeper::LastFolder() const {
 }
 
 void QuotationKeeper::Report(const std::string& error) {
-  look::ShowMessage(window_, QMessageBox::Warning, QString::fromUtf8(error));
+  look::ShowMessage(dialogParent_, QMessageBox::Warning, QString::fromUtf8(error));
 }
 
 bool QuotationKeeper::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
-    case QEvent::Close:
-      if (watched == window_ && !MayLeaveSheet()) {
-        event->ignore();
-        return true;
-      }
-      break;
     case QEvent::DragEnter:
     case QEvent::DragMove: {
       auto* drag = static_cast<QDragMoveEvent*>(event);

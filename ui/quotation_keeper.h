@@ -1,10 +1,13 @@
 #pragma once
 
-// The quotation file of the main window: the standard keys save (Ctrl+S),
-// save under a new name (Ctrl+Shift+S) and open (Ctrl+O); a .kvq file
-// dropped onto the window opens it. Once the sheet belongs to a file,
-// closing the window or opening another file with unsaved changes asks
-// first; a sheet that never had a file closes without asking.
+// The quotation file of one cost sheet: saving it, saving it under a new
+// name, opening another, and opening a .kvq file dropped onto any widget
+// it watches. Once the sheet belongs to a file, leaving it with unsaved
+// changes (closing the window, opening another file) asks first; a sheet
+// that never had a file is left without asking.
+//
+// The keeper holds what it needs and no more: the sheet, a way to show a
+// restored quotation, and the widget its dialogs belong to.
 
 #include <QMessageBox>
 #include <QObject>
@@ -13,26 +16,37 @@
 
 #include "quotation/quotation_file.h"
 
-namespace kelvora::ui {
+class QWidget;
 
-class FrmCostList;
+namespace kelvora::ui {
 
 class QuotationKeeper : public QObject {
   Q_OBJECT
 
  public:
-  // Serves `window` for its whole life (the window is its parent).
-  explicit QuotationKeeper(FrmCostList* window);
+  // Shows a quotation read from a file (texts without a Change).
+  using Restorer = std::function<void(const quotation::FieldTexts&)>;
+
+  // Keeps the file of `sheet` for as long as `dialogParent` lives (its
+  // QObject parent), showing each opened file through `restore`.
+  QuotationKeeper(const CostSheet& sheet, Restorer restore, QWidget* dialogParent);
 
   // Opens the quotation at `path`: asks about unsaved changes first, then
   // restores it exactly. A refused file is reported and changes nothing.
   // True when the file was opened.
   bool Open(const QString& path);
+  // Asks for a file, starting at the sheet's own or the last folder, and
+  // opens it. True when a file was opened.
+  bool OpenChosen();
   // Saves to the sheet's file, or asks for one the first time. True when
   // saved.
   bool Save();
   // Asks for a file and saves there.
   bool SaveAs();
+
+  // Unsaved changes are saved or discarded, as the user says; false when
+  // the user cancels (or the save fails), and the sheet must then stay.
+  bool MayLeaveSheet();
 
   // The file the sheet belongs to, or empty.
   const QString& file() const { return file_; }
@@ -50,19 +64,19 @@ class QuotationKeeper : public QObject {
   void setQuestion(Question question) { ask_ = std::move(question); }
 
  protected:
+  // Installed on a widget, takes the drags and drops of one quotation file.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // Unsaved changes are saved or discarded; false when the user cancels
-  // (or a save fails).
-  bool MayLeaveSheet();
   bool SaveTo(const QString& path);
   QString SuggestedPath() const;
   // The folder of the last file opened or saved, else Documents.
   QString LastFolder() const;
   void Report(const std::string& error);
 
-  FrmCostList* window_;
+  const CostSheet& sheet_;
+  Restorer restore_;
+  QWidget* dialogParent_;
   QString file_;
   quotation::FieldTexts kept_{};  // what the file holds
   QString lastFolder_;            // empty until a file is opened or saved

@@ -56,7 +56,7 @@ BENCHMARK(BM_PasteOf50MBRefused)->Unit(benchmark::kMillisecond)->Iterations(20);
 void BM_HundredFullPastesAndDeletions(benchmark::State& state) {
   QLineEdit* usage = gWindow->lineEdit(kelvora::Field::TxtCoreWg);
   usage->setFocus();
-  QGuiApplication::clipboard()->setText(QString(kelvora::ui::kMaxFieldLength, QChar('8')));
+  QGuiApplication::clipboard()->setText(QString(kelvora::kMaxFieldLength, QChar('8')));
   const double heapBefore = HeapInUseMiB();
   for (auto _ : state) {
     for (int round = 0; round < 100; ++round) {

@@ -15,7 +15,7 @@
 using kelvora::Field;
 using kelvora::ui::FieldEdit;
 using kelvora::ui::FrmCostList;
-using kelvora::ui::kMaxFieldLength;
+using kelvora::kMaxFieldLength;
 
 Q_DECLARE_METATYPE(Field)
 
@@ -165,7 +165,7 @@ class FieldLengthTest : public QObject {
   }
 
   void the_undo_history_is_forgotten_before_it_grows_large() {
-    auto* edit = static_cast<FieldEdit*>(window_->lineEdit(Field::TxtWireWg));
+    FieldEdit* edit = window_->lineEdit(Field::TxtWireWg);
     prepare(edit, QString(), 0);
     // A short edit keeps its undo.
     kelvora::ui::testing::TypeText(edit, QStringLiteral("12"));
