@@ -13,9 +13,9 @@
 #include "ui/tests/window_fixture.h"
 
 using kelvora::Field;
+using kelvora::kMaxFieldLength;
 using kelvora::ui::FieldEdit;
 using kelvora::ui::FrmCostList;
-using kelvora::kMaxFieldLength;
 
 Q_DECLARE_METATYPE(Field)
 

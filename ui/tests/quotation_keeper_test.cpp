@@ -1,249 +1,176 @@
-#include <QClipboard>
-#include <QDate>
+// The quotation keeper on its own: a sheet, a restore callback that counts
+// what it was given, a plain widget for its dialogs, and its file dialogs
+// and question replaced.
+
 #include <QDir>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QLabel>
-#include <QLineEdit>
+#include <QFile>
 #include <QMessageBox>
-#include <QMimeData>
-#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <QtTest>
 #include <memory>
-#include <sstream>
 
 #include "quotation/quotation_file.h"
-#include "quote/quote_tool.h"
-#include "ui/frm_cost_list.h"
+#include "resources/tests/modal_watch.h"
 #include "ui/quotation_keeper.h"
-#include "ui/tests/window_fixture.h"
 
+using kelvora::CostSheet;
 using kelvora::Field;
-using kelvora::ui::FrmCostList;
 using kelvora::ui::QuotationKeeper;
 namespace quotation = kelvora::quotation;
-
-using kelvora::ui::testing::TypeText;
 
 class QuotationKeeperTest : public QObject {
   Q_OBJECT
 
-  kelvora::ui::testing::WindowUnderTest window_;
   QTemporaryDir dir_;
+  std::unique_ptr<kelvora::testing::ModalWatch> modals_;
+  std::unique_ptr<CostSheet> sheet_;
+  std::unique_ptr<QWidget> parent_;
+  QuotationKeeper* keeper_ = nullptr;  // a child of parent_
+  QList<quotation::FieldTexts> restored_;
   QStringList chosen_;  // what each file dialog was offered
   QString answer_;      // what the file dialogs answer
   int asked_ = 0;       // how often the unsaved-changes question came
   QMessageBox::StandardButton reply_ = QMessageBox::Cancel;
 
-  QuotationKeeper& keeper() { return window_->quotationKeeper(); }
   QString path(const QString& name) { return dir_.filePath(name); }
-  void type(Field f, const QString& text) {
-    QLineEdit* edit = window_->lineEdit(f);
-    edit->setFocus();
-    edit->selectAll();
-    TypeText(edit, text);
-  }
-  // Pastes text over a field's whole text: one edit, as one --set is.
-  void paste(Field f, const QString& text) {
-    QLineEdit* edit = window_->lineEdit(f);
-    edit->setFocus();
-    edit->selectAll();
-    QApplication::clipboard()->setText(text);
-    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
-  }
-  QString text(Field f) { return window_->lineEdit(f)->text(); }
-  QString writeFile(const QString& name,
-                    std::initializer_list<std::pair<Field, std::string>> edits) {
+  QString writeFile(const QString& name, Field f, const std::string& text) {
     quotation::FieldTexts texts = quotation::StartUpTexts();
-    for (const auto& [field, t] : edits) texts[kelvora::Index(field)] = t;
+    texts[kelvora::Index(f)] = text;
     std::string error;
-    const bool written = quotation::WriteFile(path(name).toStdString(), texts, error);
-    if (!written) qWarning("%s", error.c_str());
+    if (!quotation::WriteFile(path(name).toStdString(), texts, error))
+      qWarning("%s", error.c_str());
     return path(name);
   }
-  // The message box that `action` brings up, answered by the watch.
-  template <class Action>
-  QString messageOf(Action action) {
-    action();
-    const QString message = window_.modals().TakeMessage();
-    return message.mid(message.indexOf(QChar('|')) + 1);
+  std::string saved(const QString& file, Field f) {
+    quotation::FieldTexts texts;
+    std::string error;
+    if (!quotation::ReadFile(file.toStdString(), texts, error)) return "unreadable: " + error;
+    return texts[kelvora::Index(f)];
   }
 
  private slots:
   void init() {
-    QVERIFY(window_.Open());
+    modals_ = std::make_unique<kelvora::testing::ModalWatch>();
+    sheet_ = std::make_unique<CostSheet>();
+    parent_ = std::make_unique<QWidget>();
+    restored_.clear();
     chosen_.clear();
     answer_.clear();
     asked_ = 0;
-    keeper().setFileChooser([this](QuotationKeeper::Choice, const QString& suggested) {
+    reply_ = QMessageBox::Cancel;
+    keeper_ = new QuotationKeeper(
+        *sheet_,
+        [this](const quotation::FieldTexts& texts) {
+          restored_ << texts;
+          sheet_->Restore(texts);
+        },
+        parent_.get());
+    keeper_->setFileChooser([this](QuotationKeeper::Choice, const QString& suggested) {
       chosen_ << suggested;
       return answer_;
     });
-    keeper().setQuestion([this] {
+    keeper_->setQuestion([this] {
       ++asked_;
       return reply_;
     });
   }
   void cleanup() {
-    reply_ = QMessageBox::Discard;
-    QVERIFY2(window_.Close(), "a dialog came up that the test did not expect");
+    parent_.reset();
+    sheet_.reset();
+    QVERIFY2(modals_->shown().isEmpty(), "a dialog came up that the test did not expect");
+    modals_.reset();
   }
 
-  void save_asks_for_a_file_once_then_keeps_to_it() {
-    type(Field::TxtWireWg, QStringLiteral("2"));
-    answer_ = path(QStringLiteral("first.kvq"));
-    QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier);
-    const QString suggested = QStringLiteral("报价单-%1.kvq")
-                                  .arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
-    QCOMPARE(chosen_,
-             QStringList{QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-                             .filePath(suggested)});
-    QCOMPARE(keeper().file(), answer_);
-
-    type(Field::TxtWireWg, QStringLiteral("3"));
-    QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier);
-    QCOMPARE(chosen_.size(), 1);
-    quotation::FieldTexts texts;
-    std::string error;
-    QVERIFY(quotation::ReadFile(answer_.toStdString(), texts, error));
-    QCOMPARE(QString::fromUtf8(texts[kelvora::Index(Field::TxtWireCost)]),
-             QStringLiteral("135.00"));
-
-    answer_ = path(QStringLiteral("second.kvq"));
-    QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
-    QCOMPARE(chosen_.size(), 2);
-    QCOMPARE(chosen_.last(), path(QStringLiteral("first.kvq")));
-    QCOMPARE(keeper().file(), answer_);
-    QVERIFY(QFile::exists(answer_));
+  void open_hands_the_files_texts_to_the_restorer() {
+    QVERIFY(keeper_->Open(writeFile(QStringLiteral("q.kvq"), Field::TxtWireType, "QZ-2")));
+    QCOMPARE(restored_.size(), 1);
+    QCOMPARE(restored_.front()[kelvora::Index(Field::TxtWireType)], std::string("QZ-2"));
+    QCOMPARE(keeper_->file(), path(QStringLiteral("q.kvq")));
+    QVERIFY(!keeper_->HasUnsavedChanges());
   }
 
-  void open_restores_the_texts_exactly_and_refreshes_the_status_bar() {
-    // A mark from before goes when the quotation is restored.
-    type(Field::TxtWireWg, QStringLiteral("1e308"));
-    type(Field::TxtWirePrice, QStringLiteral("1e308"));
-    QVERIFY(!window_->lineEdit(Field::TxtWireCost)->toolTip().isEmpty());
-
-    answer_ = writeFile(QStringLiteral("kept.kvq"), {{Field::TxtWireType, "QZ-2 漆包线"},
-                                                     {Field::TxtWireWg, "2"},
-                                                     {Field::TxtCost, "999.99"},
-                                                     {Field::TxtRMBCost, "1,234"}});
-    QTest::keyClick(window_.get(), Qt::Key_O, Qt::ControlModifier);
-    QCOMPARE(text(Field::TxtWireType), QStringLiteral("QZ-2 漆包线"));
-    QCOMPARE(text(Field::TxtWireCost), QString());  // no step runs on a restored text
-    QCOMPARE(text(Field::TxtCost), QStringLiteral("999.99"));
-    QCOMPARE(text(Field::TxtRMBCost), QStringLiteral("1,234"));
-    QCOMPARE(window_->panel(1)->text(), QStringLiteral("2.00kg"));
-    QCOMPARE(window_->panel(4)->text(), QStringLiteral("￥999.99"));
-    QVERIFY(window_->lineEdit(Field::TxtWireCost)->toolTip().isEmpty());
-    QCOMPARE(QApplication::focusWidget(), window_->fieldWidget(Field::TxtWireType));
-    QVERIFY(!keeper().HasUnsavedChanges());
-  }
-
-  void a_refused_file_is_reported_and_changes_nothing() {
-    type(Field::TxtWireWg, QStringLiteral("2"));
+  void a_refused_file_is_reported_to_the_dialog_parent_and_changes_nothing() {
+    sheet_->SetText(Field::TxtWireWg, "2");
     const QString bad = path(QStringLiteral("bad.kvq"));
     QFile f(bad);
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("{\"format\": \"kelvora-quotation\", \"version\": 2, \"fields\": {}}");
+    f.write(R"({"format": "kelvora-quotation", "version": 2, "fields": {}})");
     f.close();
-    const QString shown = messageOf([&] { QVERIFY(!keeper().Open(bad)); });
+    QVERIFY(!keeper_->Open(bad));
+    const QString shown = modals_->TakeMessage();
     QVERIFY2(shown.contains(QDir::toNativeSeparators(bad)) &&
                  shown.contains(QStringLiteral("由更新的版本制作")),
              qPrintable(shown));
-    QCOMPARE(text(Field::TxtWireCost), QStringLiteral("90.00"));
-    QVERIFY(keeper().file().isEmpty());
+    QVERIFY(restored_.isEmpty());
+    QCOMPARE(sheet_->Text(Field::TxtWireCost), std::string("90.00"));
+    QVERIFY(keeper_->file().isEmpty());
   }
 
-  void only_a_sheet_with_a_file_asks_before_closing() {
-    type(Field::TxtWireWg, QStringLiteral("2"));
-    window_->close();
-    QCOMPARE(asked_, 0);
-    QVERIFY(!window_->isVisible());
+  void save_asks_for_a_file_once_then_keeps_to_it() {
+    answer_ = path(QStringLiteral("first.kvq"));
+    QVERIFY(keeper_->Save());
+    sheet_->SetText(Field::TxtWireWg, "3");
+    QVERIFY(keeper_->HasUnsavedChanges());
+    QVERIFY(keeper_->Save());
+    QCOMPARE(chosen_.size(), 1);
+    QCOMPARE(saved(answer_, Field::TxtWireCost), std::string("135.00"));
+    QVERIFY(!keeper_->HasUnsavedChanges());
 
-    window_->Open();
-    QVERIFY(keeper().Open(writeFile(QStringLiteral("q.kvq"), {})));
-    window_->close();
-    QCOMPARE(asked_, 0);  // nothing changed since it was opened
-
-    window_->Open();
-    type(Field::TxtWireWg, QStringLiteral("2"));
-    reply_ = QMessageBox::Cancel;
-    window_->close();
-    QCOMPARE(asked_, 1);
-    QVERIFY(window_->isVisible());
-
-    reply_ = QMessageBox::Save;
-    window_->close();
-    QCOMPARE(asked_, 2);
-    QVERIFY(!window_->isVisible());
-    QVERIFY(!keeper().HasUnsavedChanges());
+    answer_.clear();  // Save As cancelled: still the first file
+    QVERIFY(!keeper_->SaveAs());
+    QCOMPARE(keeper_->file(), path(QStringLiteral("first.kvq")));
   }
 
-  void opening_another_file_asks_about_unsaved_changes() {
-    QVERIFY(keeper().Open(writeFile(QStringLiteral("a.kvq"), {})));
-    type(Field::TxtWireWg, QStringLiteral("2"));
-    reply_ = QMessageBox::Cancel;
-    QVERIFY(!keeper().Open(writeFile(QStringLiteral("b.kvq"), {{Field::TxtCoreWg, "7"}})));
+  // What leaving the sheet does, by whether it has a file, whether it
+  // changed since, and the user's answer.
+  void leaving_the_sheet_data() {
+    QTest::addColumn<bool>("hasFile");
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<int>("reply");
+    QTest::addColumn<bool>("asks");
+    QTest::addColumn<bool>("mayLeave");
+    QTest::addColumn<bool>("savedAfter");
+    QTest::newRow("never had a file")
+        << false << true << int(QMessageBox::Cancel) << false << true << false;
+    QTest::newRow("unchanged since opened")
+        << true << false << int(QMessageBox::Cancel) << false << true << false;
+    QTest::newRow("changed, cancelled")
+        << true << true << int(QMessageBox::Cancel) << true << false << false;
+    QTest::newRow("changed, discarded")
+        << true << true << int(QMessageBox::Discard) << true << true << false;
+    QTest::newRow("changed, saved")
+        << true << true << int(QMessageBox::Save) << true << true << true;
+  }
+  void leaving_the_sheet() {
+    QFETCH(bool, hasFile);
+    QFETCH(bool, changed);
+    QFETCH(int, reply);
+    QFETCH(bool, asks);
+    QFETCH(bool, mayLeave);
+    QFETCH(bool, savedAfter);
+    const QString file = writeFile(QStringLiteral("a.kvq"), Field::TxtCoreWg, "");
+    if (hasFile) QVERIFY(keeper_->Open(file));
+    if (changed) sheet_->SetText(Field::TxtCoreWg, "7");
+    reply_ = static_cast<QMessageBox::StandardButton>(reply);
+    QCOMPARE(keeper_->MayLeaveSheet(), mayLeave);
+    QCOMPARE(asked_, asks ? 1 : 0);
+    QCOMPARE(saved(file, Field::TxtCoreWg), std::string(savedAfter ? "7" : ""));
+  }
+
+  void opening_another_file_asks_first_and_a_cancel_keeps_the_sheet() {
+    QVERIFY(keeper_->Open(writeFile(QStringLiteral("a.kvq"), Field::TxtCoreWg, "")));
+    sheet_->SetText(Field::TxtWireWg, "2");
+    answer_ = writeFile(QStringLiteral("b.kvq"), Field::TxtCoreWg, "7");
+    QVERIFY(!keeper_->OpenChosen());
     QCOMPARE(asked_, 1);
-    QCOMPARE(text(Field::TxtWireWg), QStringLiteral("2"));
+    QCOMPARE(restored_.size(), 1);
+    QCOMPARE(sheet_->Text(Field::TxtWireWg), std::string("2"));
+    QCOMPARE(chosen_, QStringList{path(QStringLiteral("a.kvq"))});  // starts at the sheet's file
     reply_ = QMessageBox::Discard;
-    QVERIFY(keeper().Open(path(QStringLiteral("b.kvq"))));
-    QCOMPARE(text(Field::TxtCoreWg), QStringLiteral("7"));
-  }
-
-  void a_dropped_quotation_opens() {
-    const QString file = writeFile(QStringLiteral("dropped.kvq"), {{Field::TxtWireType, "拖入"}});
-    QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(file)});
-    mime.setText(file);
-    QLineEdit* target = window_->lineEdit(Field::TxtCoreType);
-    const QPoint at = target->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    QVERIFY(enter.isAccepted());
-    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    QTRY_COMPARE(text(Field::TxtWireType), QStringLiteral("拖入"));
-    QCOMPARE(text(Field::TxtCoreType), QString());  // the path is not typed into the field
-    QCOMPARE(keeper().file(), file);
-  }
-
-  // The window and kelvora-quote take the same file and the same edits to
-  // the same 39 texts and six panels.
-  void the_window_and_the_command_line_agree() {
-    const QString file =
-        writeFile(QStringLiteral("same.kvq"),
-                  {{Field::TxtCoreWg, "3.5"}, {Field::TxtMlv, "40"}, {Field::TxtCost, "12"}});
-    const std::pair<Field, QString> edits[] = {{Field::TxtWireWg, QStringLiteral("２.25")},
-                                               {Field::TxtSLv, QStringLiteral("13")},
-                                               {Field::Combo1, QStringLiteral("欧元")},
-                                               {Field::TxtBsPrice, QStringLiteral("1e308")},
-                                               {Field::TxtBsWg, QStringLiteral("1e308")}};
-    QVERIFY(keeper().Open(file));
-    QStringList args{QStringLiteral("kelvora-quote"), QStringLiteral("--format"),
-                     QStringLiteral("json")};
-    for (const auto& [field, t] : edits) {
-      paste(field, t);
-      args << QStringLiteral("--set")
-           << QString::fromUtf8(kelvora::FieldName(field)) + QChar('=') + t;
-    }
-    args << file;
-    std::istringstream in;
-    std::ostringstream out, err;
-    QCOMPARE(kelvora::quote::RunQuote(args, in, out, err), 0);
-    const QJsonObject sheet =
-        QJsonDocument::fromJson(QByteArray::fromStdString(out.str())).object();
-    const QJsonObject fields = sheet.value(QStringLiteral("fields")).toObject();
-    for (const auto& info : kelvora::kFields) {
-      QCOMPARE(fields.value(QString::fromUtf8(info.name)).toString(), text(info.field));
-    }
-    const QJsonArray panels = sheet.value(QStringLiteral("panels")).toArray();
-    for (int p = 1; p <= 6; ++p) QCOMPARE(panels.at(p - 1).toString(), window_->panel(p)->text());
-    QCOMPARE(sheet.value(QStringLiteral("errors")).toObject().keys(),
-             QStringList{QStringLiteral("TxtBsCost")});
-    QVERIFY(!window_->lineEdit(Field::TxtBsCost)->toolTip().isEmpty());
+    QVERIFY(keeper_->OpenChosen());
+    QCOMPARE(sheet_->Text(Field::TxtCoreWg), std::string("7"));
+    QCOMPARE(keeper_->file(), answer_);
   }
 };
 

@@ -1,0 +1,231 @@
+#include <QAction>
+#include <QClipboard>
+#include <QDate>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+#include <sstream>
+
+#include "quotation/quotation_file.h"
+#include "quote/quote_tool.h"
+#include "ui/frm_cost_list.h"
+#include "ui/quotation_keeper.h"
+#include "ui/tests/window_fixture.h"
+
+using kelvora::Field;
+using kelvora::ui::FrmCostList;
+using kelvora::ui::QuotationKeeper;
+namespace quotation = kelvora::quotation;
+
+using kelvora::ui::testing::TypeText;
+
+class FileCommandsTest : public QObject {
+  Q_OBJECT
+
+  kelvora::ui::testing::WindowUnderTest window_;
+  QTemporaryDir dir_;
+  QStringList chosen_;  // what each file dialog was offered
+  QString answer_;      // what the file dialogs answer
+  int asked_ = 0;       // how often the unsaved-changes question came
+  QMessageBox::StandardButton reply_ = QMessageBox::Cancel;
+
+  QuotationKeeper& keeper() { return window_->quotationKeeper(); }
+  QString path(const QString& name) { return dir_.filePath(name); }
+  void type(Field f, const QString& text) {
+    QLineEdit* edit = window_->lineEdit(f);
+    edit->setFocus();
+    edit->selectAll();
+    TypeText(edit, text);
+  }
+  // Pastes text over a field's whole text: one edit, as one --set is.
+  void paste(Field f, const QString& text) {
+    QLineEdit* edit = window_->lineEdit(f);
+    edit->setFocus();
+    edit->selectAll();
+    QApplication::clipboard()->setText(text);
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+  }
+  QString text(Field f) { return window_->lineEdit(f)->text(); }
+  QString writeFile(const QString& name,
+                    std::initializer_list<std::pair<Field, std::string>> edits) {
+    quotation::FieldTexts texts = quotation::StartUpTexts();
+    for (const auto& [field, t] : edits) texts[kelvora::Index(field)] = t;
+    std::string error;
+    const bool written = quotation::WriteFile(path(name).toStdString(), texts, error);
+    if (!written) qWarning("%s", error.c_str());
+    return path(name);
+  }
+
+ private slots:
+  void init() {
+    QVERIFY(window_.Open());
+    chosen_.clear();
+    answer_.clear();
+    asked_ = 0;
+    keeper().setFileChooser([this](QuotationKeeper::Choice, const QString& suggested) {
+      chosen_ << suggested;
+      return answer_;
+    });
+    keeper().setQuestion([this] {
+      ++asked_;
+      return reply_;
+    });
+  }
+  void cleanup() {
+    reply_ = QMessageBox::Discard;
+    QVERIFY2(window_.Close(), "a dialog came up that the test did not expect");
+  }
+
+  void save_asks_for_a_file_once_then_keeps_to_it() {
+    type(Field::TxtWireWg, QStringLiteral("2"));
+    answer_ = path(QStringLiteral("first.kvq"));
+    QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier);
+    const QString suggested = QStringLiteral("报价单-%1.kvq")
+                                  .arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
+    QCOMPARE(chosen_,
+             QStringList{QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                             .filePath(suggested)});
+    QCOMPARE(keeper().file(), answer_);
+
+    type(Field::TxtWireWg, QStringLiteral("3"));
+    QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(chosen_.size(), 1);
+    quotation::FieldTexts texts;
+    std::string error;
+    QVERIFY(quotation::ReadFile(answer_.toStdString(), texts, error));
+    QCOMPARE(QString::fromUtf8(texts[kelvora::Index(Field::TxtWireCost)]),
+             QStringLiteral("135.00"));
+
+    answer_ = path(QStringLiteral("second.kvq"));
+    QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(chosen_.size(), 2);
+    QCOMPARE(chosen_.last(), path(QStringLiteral("first.kvq")));
+    QCOMPARE(keeper().file(), answer_);
+    QVERIFY(QFile::exists(answer_));
+  }
+
+  void the_file_commands_are_actions_of_the_window_beside_the_menu_bar() {
+    QStringList keys;
+    for (const char* name : {"save", "saveAs", "open"}) {
+      auto* action = window_->findChild<QAction*>(QString::fromLatin1(name));
+      QVERIFY2(action && window_->actions().contains(action), name);
+      keys << action->shortcut().toString(QKeySequence::PortableText);
+    }
+    QCOMPARE(keys, (QStringList{QStringLiteral("Ctrl+S"), QStringLiteral("Ctrl+Shift+S"),
+                                QStringLiteral("Ctrl+O")}));
+    QCOMPARE(window_->menuBar()->actions().size(), 3);
+  }
+
+  void open_restores_the_texts_exactly_and_refreshes_the_status_bar() {
+    // A mark from before goes when the quotation is restored.
+    type(Field::TxtWireWg, QStringLiteral("1e308"));
+    type(Field::TxtWirePrice, QStringLiteral("1e308"));
+    QVERIFY(!window_->lineEdit(Field::TxtWireCost)->toolTip().isEmpty());
+
+    answer_ = writeFile(QStringLiteral("kept.kvq"), {{Field::TxtWireType, "QZ-2 漆包线"},
+                                                     {Field::TxtWireWg, "2"},
+                                                     {Field::TxtCost, "999.99"},
+                                                     {Field::TxtRMBCost, "1,234"}});
+    QTest::keyClick(window_.get(), Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(text(Field::TxtWireType), QStringLiteral("QZ-2 漆包线"));
+    QCOMPARE(text(Field::TxtWireCost), QString());  // no step runs on a restored text
+    QCOMPARE(text(Field::TxtCost), QStringLiteral("999.99"));
+    QCOMPARE(text(Field::TxtRMBCost), QStringLiteral("1,234"));
+    QCOMPARE(window_->panel(1)->text(), QStringLiteral("2.00kg"));
+    QCOMPARE(window_->panel(4)->text(), QStringLiteral("￥999.99"));
+    QVERIFY(window_->lineEdit(Field::TxtWireCost)->toolTip().isEmpty());
+    QCOMPARE(QApplication::focusWidget(), window_->fieldWidget(Field::TxtWireType));
+    QVERIFY(!keeper().HasUnsavedChanges());
+  }
+
+  void only_a_sheet_with_a_file_asks_before_closing() {
+    type(Field::TxtWireWg, QStringLiteral("2"));
+    window_->close();
+    QCOMPARE(asked_, 0);
+    QVERIFY(!window_->isVisible());
+
+    window_->Open();
+    QVERIFY(keeper().Open(writeFile(QStringLiteral("q.kvq"), {})));
+    window_->close();
+    QCOMPARE(asked_, 0);  // nothing changed since it was opened
+
+    window_->Open();
+    type(Field::TxtWireWg, QStringLiteral("2"));
+    reply_ = QMessageBox::Cancel;
+    window_->close();
+    QCOMPARE(asked_, 1);
+    QVERIFY(window_->isVisible());
+
+    reply_ = QMessageBox::Save;
+    window_->close();
+    QCOMPARE(asked_, 2);
+    QVERIFY(!window_->isVisible());
+    QVERIFY(!keeper().HasUnsavedChanges());
+  }
+
+  void a_dropped_quotation_opens() {
+    const QString file = writeFile(QStringLiteral("dropped.kvq"), {{Field::TxtWireType, "拖入"}});
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(file)});
+    mime.setText(file);
+    QLineEdit* target = window_->lineEdit(Field::TxtCoreType);
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    QTRY_COMPARE(text(Field::TxtWireType), QStringLiteral("拖入"));
+    QCOMPARE(text(Field::TxtCoreType), QString());  // the path is not typed into the field
+    QCOMPARE(keeper().file(), file);
+  }
+
+  // The window and kelvora-quote take the same file and the same edits to
+  // the same 39 texts and six panels.
+  void the_window_and_the_command_line_agree() {
+    const QString file =
+        writeFile(QStringLiteral("same.kvq"),
+                  {{Field::TxtCoreWg, "3.5"}, {Field::TxtMlv, "40"}, {Field::TxtCost, "12"}});
+    const std::pair<Field, QString> edits[] = {{Field::TxtWireWg, QStringLiteral("２.25")},
+                                               {Field::TxtSLv, QStringLiteral("13")},
+                                               {Field::Combo1, QStringLiteral("欧元")},
+                                               {Field::TxtBsPrice, QStringLiteral("1e308")},
+                                               {Field::TxtBsWg, QStringLiteral("1e308")}};
+    QVERIFY(keeper().Open(file));
+    QStringList args{QStringLiteral("kelvora-quote"), QStringLiteral("--format"),
+                     QStringLiteral("json")};
+    for (const auto& [field, t] : edits) {
+      paste(field, t);
+      args << QStringLiteral("--set")
+           << QString::fromUtf8(kelvora::FieldName(field)) + QChar('=') + t;
+    }
+    args << file;
+    std::istringstream in;
+    std::ostringstream out, err;
+    QCOMPARE(kelvora::quote::RunQuote(args, in, out, err), 0);
+    const QJsonObject sheet =
+        QJsonDocument::fromJson(QByteArray::fromStdString(out.str())).object();
+    const QJsonObject fields = sheet.value(QStringLiteral("fields")).toObject();
+    for (const auto& info : kelvora::kFields) {
+      QCOMPARE(fields.value(QString::fromUtf8(info.name)).toString(), text(info.field));
+    }
+    const QJsonArray panels = sheet.value(QStringLiteral("panels")).toArray();
+    for (int p = 1; p <= 6; ++p) QCOMPARE(panels.at(p - 1).toString(), window_->panel(p)->text());
+    QCOMPARE(sheet.value(QStringLiteral("errors")).toObject().keys(),
+             QStringList{QStringLiteral("TxtBsCost")});
+    QVERIFY(!window_->lineEdit(Field::TxtBsCost)->toolTip().isEmpty());
+  }
+};
+
+QTEST_MAIN(FileCommandsTest)
+#include "file_commands_test.moc"
