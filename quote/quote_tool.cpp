@@ -3,17 +3,17 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <QSemaphore>
 #include <QStringList>
+#include <QThreadPool>
 
-#include <condition_variable>
-#include <deque>
+#include <array>
 #include <istream>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "quotation/quotation_file.h"
@@ -23,7 +23,9 @@ namespace {
 
 using quotation::FieldTexts;
 
-enum class Format { kText, kCsv, kJson };
+QString Utf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 struct Edit {
   Field field;
@@ -36,16 +38,18 @@ struct Source {
   std::string name;  // the FILE argument; "-" for standard input
 };
 
-std::string OutputName(const Source& source) {
+// The name a sheet is written under into --out's folder.
+QString OutputName(const Source& source) {
+  const QString extension = Utf8(quotation::kExtension);
   switch (source.kind) {
     case Source::kNew:
-      return "new.kvq";
+      return QStringLiteral("new") + extension;
     case Source::kStdin:
-      return "stdin.kvq";
+      return QStringLiteral("stdin") + extension;
     case Source::kFile:
       break;
   }
-  return QFileInfo(QString::fromStdString(source.name)).fileName().toStdString();
+  return QFileInfo(QString::fromStdString(source.name)).fileName();
 }
 
 // The marks the window would show: each marked field by its control name,
@@ -70,14 +74,9 @@ void WriteJson(std::ostream& out, const Source& source, const CostSheet& sheet) 
   } else {
     quotation::AppendJsonString(line, source.name);
   }
-  line += ", \"fields\": {";
-  for (const FieldInfo& info : kFields) {
-    if (info.field != kFields.front().field) line += ", ";
-    quotation::AppendJsonString(line, info.name);
-    line += ": ";
-    quotation::AppendJsonString(line, sheet.Text(info.field));
-  }
-  line += "}, \"panels\": [";
+  line += ", \"fields\": ";
+  quotation::AppendFieldsObject(line, quotation::TextsOf(sheet));
+  line += ", \"panels\": [";
   for (int p = 1; p <= kSheetPanels; ++p) {
     if (p > 1) line += ", ";
     quotation::AppendJsonString(line, sheet.PanelText(p));
@@ -138,7 +137,7 @@ void WriteCsv(std::ostream& out, const Source& source, const CostSheet& sheet) {
 
 // Columns on a terminal: East Asian characters take two cells.
 int DisplayWidth(std::string_view text) {
-  const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  const QString s = Utf8(text);
   int width = 0;
   for (const QChar c : s) {
     if (c.isLowSurrogate()) continue;
@@ -152,14 +151,25 @@ void AppendPadded(std::string& line, std::string_view text, int width) {
   for (int w = DisplayWidth(text); w < width; ++w) line += ' ';
 }
 
+// A caption as the window shows it, without the blanks that space it out.
+std::string Unspaced(std::string_view caption) {
+  std::string s(caption);
+  std::erase(s, ' ');
+  return s;
+}
+
 void WriteText(std::ostream& out, const Source& source, const CostSheet& sheet) {
   constexpr int kCaption = 12;
   constexpr int kCell = 14;
   std::string t = source.kind == Source::kNew ? std::string("新报价单") : source.name;
   t += '\n';
   AppendPadded(t, "项目", kCaption);
-  for (const char* head : {"规格", "用量", "单价"}) AppendPadded(t, head, kCell);
-  t += "成本\n";
+  for (const std::string_view head :
+       {kColumnHeadings.type, kColumnHeadings.usage, kColumnHeadings.price}) {
+    AppendPadded(t, head, kCell);
+  }
+  t.append(kColumnHeadings.cost);
+  t += '\n';
   for (const CostLine& line : kCostLines) {
     std::string row;
     AppendPadded(row, line.caption, kCaption);
@@ -168,14 +178,9 @@ void WriteText(std::ostream& out, const Source& source, const CostSheet& sheet) 
     row += sheet.Text(line.cost);
     t += row + '\n';
   }
-  const std::pair<const char*, Field> totals[] = {
-      {"合计", Field::TxtCost},          {"毛利%", Field::TxtMlv},    {"税率%", Field::TxtSLv},
-      {"人民币报价", Field::TxtRMBCost}, {"外汇种类", Field::Combo1}, {"外汇汇率", Field::TxthLv},
-      {"外汇报价", Field::TxtWhj},
-  };
-  for (const auto& [caption, field] : totals) {
-    AppendPadded(t, caption, kCaption);
-    t += sheet.Text(field) + '\n';
+  for (const SummaryCaption& item : kSummaryCaptions) {
+    AppendPadded(t, Unspaced(item.caption), kCaption);
+    t += sheet.Text(item.field) + '\n';
   }
   AppendPadded(t, "状态栏", kCaption);
   for (int p = 1; p <= kSheetPanels; ++p) {
@@ -192,32 +197,61 @@ void WriteText(std::ostream& out, const Source& source, const CostSheet& sheet) 
   out << t << '\n';
 }
 
-// Saves quotations on a few threads. Every save waits for the disk (the
-// file is synced before it replaces the old one), so saves overlap rather
-// than queue; at most a bounded number wait in memory.
+// The output formats, each with the header it prints once and the writer
+// of one sheet.
+struct OutputFormat {
+  std::string_view name;
+  void (*header)(std::ostream&);  // none for a format without one
+  void (*write)(std::ostream&, const Source&, const CostSheet&);
+};
+
+constexpr std::array<OutputFormat, 3> kFormats{{
+    {"text", nullptr, WriteText},  // the default: a table for a terminal
+    {"csv", WriteCsvHeader, WriteCsv},
+    {"json", nullptr, WriteJson},
+}};
+
+const OutputFormat* FormatNamed(const QString& name) {
+  for (const OutputFormat& format : kFormats) {
+    if (name == Utf8(format.name)) return &format;
+  }
+  return nullptr;
+}
+
+// "text, csv or json"
+QString FormatNames() {
+  QString names;
+  for (std::size_t i = 0; i < kFormats.size(); ++i) {
+    if (i > 0) names += i + 1 == kFormats.size() ? QStringLiteral(" or ") : QStringLiteral(", ");
+    names += Utf8(kFormats[i].name);
+  }
+  return names;
+}
+
+// Saves quotations on the thread pool while the next sheets are priced.
+// Every save waits for the disk (the file is synced before it replaces the
+// old one), so saves overlap rather than queue; at most kMaxWaiting wait in
+// memory.
 class Writers {
  public:
-  explicit Writers(unsigned threads) {
-    for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
-  }
-  ~Writers() { Finish(); }
+  Writers() : room_(kMaxWaiting) { pool_.setMaxThreadCount(kThreads); }
+  ~Writers() { pool_.waitForDone(); }
 
   void Add(std::size_t order, std::string path, FieldTexts texts) {
-    std::unique_lock lock(mutex_);
-    roomLeft_.wait(lock, [this] { return jobs_.size() < kMaxWaiting; });
-    jobs_.push_back({order, std::move(path), std::move(texts)});
-    workReady_.notify_one();
+    room_.acquire();
+    pool_.start([this, order, path = std::move(path), texts = std::move(texts)] {
+      std::string error;
+      if (!quotation::WriteFile(path, texts, error)) {
+        const std::lock_guard lock(mutex_);
+        errors_.emplace(order, std::move(error));
+      }
+      room_.release();
+    });
   }
 
   // Waits for every save; the failures, in the order they were added.
   std::vector<std::string> Finish() {
-    {
-      std::lock_guard lock(mutex_);
-      done_ = true;
-    }
-    workReady_.notify_all();
-    for (std::thread& t : threads_) t.join();
-    threads_.clear();
+    pool_.waitForDone();
     std::vector<std::string> errors;
     for (auto& [order, error] : errors_) errors.push_back(std::move(error));
     errors_.clear();
@@ -225,39 +259,13 @@ class Writers {
   }
 
  private:
-  struct Job {
-    std::size_t order;
-    std::string path;
-    FieldTexts texts;
-  };
-  static constexpr std::size_t kMaxWaiting = 64;
-
-  void Work() {
-    for (;;) {
-      Job job;
-      {
-        std::unique_lock lock(mutex_);
-        workReady_.wait(lock, [this] { return done_ || !jobs_.empty(); });
-        if (jobs_.empty()) return;
-        job = std::move(jobs_.front());
-        jobs_.pop_front();
-      }
-      roomLeft_.notify_one();
-      std::string error;
-      if (!quotation::WriteFile(job.path, job.texts, error)) {
-        std::lock_guard lock(mutex_);
-        errors_.emplace(job.order, std::move(error));
-      }
-    }
-  }
-
+  // Threads that mostly wait for the disk, not the cores.
+  static constexpr int kThreads = 8;
+  static constexpr int kMaxWaiting = 64;
+  QThreadPool pool_;
+  QSemaphore room_;
   std::mutex mutex_;
-  std::condition_variable workReady_;
-  std::condition_variable roomLeft_;
-  std::deque<Job> jobs_;
   std::map<std::size_t, std::string> errors_;
-  bool done_ = false;
-  std::vector<std::thread> threads_;
 };
 
 std::string ReadAll(std::istream& in) {
@@ -275,16 +283,19 @@ std::string ReadAll(std::istream& in) {
 
 int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, std::ostream& err) {
   QCommandLineParser parser;
-  parser.setApplicationDescription(QStringLiteral("Prices Kelvora quotations (.kvq files)."));
+  parser.setApplicationDescription(
+      QStringLiteral("Prices Kelvora quotations (%1 files).").arg(Utf8(quotation::kExtension)));
   const QCommandLineOption help = parser.addHelpOption();
   const QCommandLineOption newSheet(QStringLiteral("new"),
                                     QStringLiteral("Start one sheet from the start-up texts."));
   const QCommandLineOption set(QStringLiteral("set"),
                                QStringLiteral("Type TEXT into FIELD (a control name), in order."),
                                QStringLiteral("FIELD=TEXT"));
-  const QCommandLineOption format(QStringLiteral("format"),
-                                  QStringLiteral("Output: text (the default), csv or json."),
-                                  QStringLiteral("format"), QStringLiteral("text"));
+  const QString defaultFormat = Utf8(kFormats.front().name);
+  const QCommandLineOption format(
+      QStringLiteral("format"),
+      QStringLiteral("Output: %1 (%2 is the default).").arg(FormatNames(), defaultFormat),
+      QStringLiteral("format"), defaultFormat);
   const QCommandLineOption outDir(QStringLiteral("out"),
                                   QStringLiteral("Also write each quotation into DIR."),
                                   QStringLiteral("DIR"));
@@ -304,14 +315,10 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
     return kExitOk;
   }
 
-  Format chosen = Format::kText;
-  const QString formatName = parser.value(format);
-  if (formatName == QStringLiteral("csv")) {
-    chosen = Format::kCsv;
-  } else if (formatName == QStringLiteral("json")) {
-    chosen = Format::kJson;
-  } else if (formatName != QStringLiteral("text")) {
-    return usage(QStringLiteral("unknown format '%1': text, csv or json").arg(formatName));
+  const OutputFormat* chosen = FormatNamed(parser.value(format));
+  if (!chosen) {
+    return usage(
+        QStringLiteral("unknown format '%1': %2").arg(parser.value(format), FormatNames()));
   }
 
   std::vector<Edit> edits;
@@ -337,11 +344,28 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
         {file == QStringLiteral("-") ? Source::kStdin : Source::kFile, file.toStdString()});
   }
   if (sources.empty()) return usage(QStringLiteral("no quotation: give FILE, - or --new"));
+  if (!dir.isEmpty()) {
+    // Two sheets written under one name would leave only one of them.
+#ifdef _WIN32
+    constexpr Qt::CaseSensitivity kNames = Qt::CaseInsensitive;
+#else
+    constexpr Qt::CaseSensitivity kNames = Qt::CaseSensitive;
+#endif
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+      for (std::size_t j = 0; j < i; ++j) {
+        if (OutputName(sources[i]).compare(OutputName(sources[j]), kNames) == 0) {
+          return usage(QStringLiteral("--out %1: %2 and %3 would both be written as %4")
+                           .arg(dir, QString::fromStdString(sources[j].name),
+                                QString::fromStdString(sources[i].name), OutputName(sources[i])));
+        }
+      }
+    }
+  }
 
   int status = kExitOk;
   std::optional<Writers> writers;
-  if (!dir.isEmpty()) writers.emplace(8);
-  if (chosen == Format::kCsv) WriteCsvHeader(out);
+  if (!dir.isEmpty()) writers.emplace();
+  if (chosen->header) chosen->header(out);
   for (std::size_t i = 0; i < sources.size(); ++i) {
     const Source& source = sources[i];
     CostSheet sheet;
@@ -360,19 +384,9 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
     }
     for (const Edit& edit : edits) sheet.SetText(edit.field, edit.text);
 
-    switch (chosen) {
-      case Format::kText:
-        WriteText(out, source, sheet);
-        break;
-      case Format::kCsv:
-        WriteCsv(out, source, sheet);
-        break;
-      case Format::kJson:
-        WriteJson(out, source, sheet);
-        break;
-    }
+    chosen->write(out, source, sheet);
     if (writers) {
-      writers->Add(i, QDir(dir).filePath(QString::fromStdString(OutputName(source))).toStdString(),
+      writers->Add(i, QDir(dir).filePath(OutputName(source)).toStdString(),
                    quotation::TextsOf(sheet));
     }
   }

@@ -100,9 +100,7 @@ TEST_F(QuoteTest, NewWithoutEditsKeepsTheStartUpTextsAndAnEmptyStatusBar) {
   const QJsonObject sheet = JsonLine(Lines(Quote({"--new", "--format", "json"}).out).at(0));
   const QJsonObject fields = sheet.value("fields").toObject();
   for (const FieldInfo& info : kFields) {
-    EXPECT_EQ(fields.value(QString::fromUtf8(info.name))
-                  .toString()
-                  .toStdString(),
+    EXPECT_EQ(fields.value(QString::fromUtf8(info.name)).toString().toStdString(),
               info.defaultText);
   }
   EXPECT_EQ(sheet.value("panels").toArray(), QJsonArray({"", "", "", "", "", ""}));
@@ -120,6 +118,52 @@ TEST_F(QuoteTest, CsvQuotesWhatNeedsItBehindAByteOrderMark) {
             0u);
   EXPECT_NE(rows[0].find(",TxtWhj,Panel1,Panel2,Panel3,Panel4,Panel5,Panel6"), std::string::npos);
   EXPECT_EQ(rows[1].rfind(",\"a,\"\"b\"\"\nc\",,45,,plain 文字,", 0), 0u) << rows[1];
+}
+
+// The default format: the window's rows and captions as columns, CJK
+// characters counted as two cells, then the status bar and the marks.
+TEST_F(QuoteTest, TextIsATableAsTheWindowLaysItOut) {
+  const Outcome run = Quote({"--new", "--set", "TxtWireType=QZ-2漆包线", "--set", "TxtWireWg=2",
+                             "--set", "TxtCoreWg=1e308", "--set", "TxtCorePrice=1e308"});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  const std::vector<std::string> expected{
+      "新报价单",
+      "项目        规格          用量          单价          成本",
+      "导线        QZ-2漆包线    2             45            90.00",
+      "铁芯                      1e308         1e308         ",
+      "撑条                                    1             ",
+      "支架                                                  ",
+      "螺杆/帽                                               ",
+      "绝缘材料                                              ",
+      "杂   项                                               ",
+      "人   工                                               ",
+      "合计        90.00",
+      "毛利%       35",
+      "税率%       17",
+      "人民币报价  162",
+      "外汇种类    美元",
+      "外汇汇率    6.9",
+      "外汇报价    23.48",
+      "状态栏      2.00kg | 毛35% | 税17% | ￥90.00 | ￥162 | 美元23.48",
+      "错误        TxtCoreCost 溢出  ",
+      "",
+  };
+  EXPECT_EQ(Lines(run.out), expected);
+}
+
+TEST_F(QuoteTest, TwoSheetsForOneOutputNameAreRefusedBeforeAnythingIsWritten) {
+  ASSERT_TRUE(QDir(dir_.path()).mkpath("a") && QDir(dir_.path()).mkpath("b"));
+  const QString a = Write("a/q.kvq", {});
+  const QString b = Write("b/q.kvq", {});
+  QTemporaryDir out;
+  const Outcome run = Quote({"--format", "json", "--out", out.path(), a, b});
+  EXPECT_EQ(run.status, kExitUsage);
+  EXPECT_NE(run.err.find(a.toStdString()), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(b.toStdString()), std::string::npos) << run.err;
+  EXPECT_TRUE(run.out.empty());
+  EXPECT_TRUE(QDir(out.path()).isEmpty());
+  // Without --out the two are priced as ever.
+  EXPECT_EQ(Lines(Quote({"--format", "json", a, b}).out).size(), 2u);
 }
 
 TEST_F(QuoteTest, OutWritesEachQuotationUnderItsOwnName) {
