@@ -193,10 +193,6 @@ void FrmAbout::StartSysInfo() {
   });
 }
 
-bool FrmAbout::GetKeyValue(std::uint32_t keyRoot, const std::string& keyName,
-                           const std::string& subKeyRef, std::string& keyVal) {
-  return sysinfo::GetKeyValue(registry_, keyRoot, keyName, subKeyRef, keyVal);
-}
 
 AboutBox::AboutBox()
     : registry_(sysinfo::MakeSystemRegistry()), processes_(std::make_unique<QtProcessLayer>()) {}

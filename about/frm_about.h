@@ -37,8 +37,6 @@ class FrmAbout : public QDialog {
   void Load();
 
   void StartSysInfo();
-  bool GetKeyValue(std::uint32_t keyRoot, const std::string& keyName, const std::string& subKeyRef,
-                   std::string& keyVal);
 
  private:
   sysinfo::Registry& registry_;

@@ -22,12 +22,12 @@ std::uint32_t CarriedSongFaceRevision();
 // Called before the first window, or never.
 void UseInstalledSongFace();
 
-// "宋体" 9 pt: a Chinese character 12 pixels square, a Latin one half as
+// The Song face at 9 pt: a Chinese character 12 pixels square, a Latin one half as
 // wide, in the program's own Song face; a character it lacks comes from
-// SimSun or another CJK face.
+// whichever installed face the toolkit finds for it.
 QFont DefaultFont();
 
-// The title face: "宋体" 12 pt, bold.
+// The title face: the Song face at 12 pt, bold.
 QFont TitleFont();
 
 // The application icon of both windows: 32 x 32 pixels in 16 colours.

@@ -183,14 +183,27 @@ void FieldCombo::paintEvent(QPaintEvent* event) {
     QComboBox::paintEvent(event);
     return;
   }
-  // As the combo box paints itself, less the focus.
+  // On paper the box is drawn as lines and a filled arrow, less the focus:
+  // the style would draw its frame and arrow through cached bitmaps. The
+  // text is the editor's own, which draws itself.
   QStylePainter painter(this);
-  painter.setPen(palette().color(QPalette::Text));
   QStyleOptionComboBox option;
   initStyleOption(&option);
-  option.state &= ~(QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange);
-  painter.drawComplexControl(QStyle::CC_ComboBox, option);
-  painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+  const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(palette().color(QPalette::Window).darker(140));
+  painter.setBrush(palette().color(QPalette::Base));
+  painter.drawRoundedRect(frame, 2, 2);
+  const QRect button =
+      style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, this);
+  painter.drawLine(QPointF(button.left() + 0.5, frame.top() + 2),
+                   QPointF(button.left() + 0.5, frame.bottom() - 2));
+  const QPointF centre = QRectF(button).center();
+  const QPointF arrow[] = {centre + QPointF(-3, -1.5), centre + QPointF(3, -1.5),
+                           centre + QPointF(0, 1.5)};
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(palette().color(QPalette::ButtonText));
+  painter.drawPolygon(arrow, 3);
 }
 
 }  // namespace kelvora::ui

@@ -1,8 +1,8 @@
 #pragma once
 
-// Printing the window: the page is drawn from the widgets as text and
-// lines (never a bitmap of the window) and handed to the print system of
-// the machine, whose answer is always reported.
+// Printing the window: the page is drawn from the widgets as text, lines
+// and fills (never a bitmap) and handed to the print system of the
+// machine, whose answer is always reported.
 //   DrawPage: the client area as it looks, onto any painter, scaled.
 //   PrintService: the system's default printer behind one call; CUPS
 //   (through libcups) on Linux, Qt's Windows printing on Windows.

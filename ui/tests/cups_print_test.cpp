@@ -35,6 +35,29 @@ QString Run(const QString& program, const QStringList& args, int* status = nullp
   return QString::fromUtf8(process.readAll());
 }
 
+// The faces pdffonts lists, each with its "emb" cell. The table is read by
+// the columns' positions, which its rule of dashes gives: a face's name and
+// type may hold blanks, and "sub" and "uni" say yes or no too.
+QList<std::pair<QString, QString>> EmbeddedCells(const QString& listing) {
+  const QStringList lines = listing.split(QChar('\n'), Qt::SkipEmptyParts);
+  if (lines.size() < 2) return {};
+  const QString& rule = lines[1];
+  QList<std::pair<qsizetype, qsizetype>> columns;  // start, length
+  for (qsizetype at = 0; (at = rule.indexOf(QChar('-'), at)) >= 0;) {
+    qsizetype end = at;
+    while (end < rule.size() && rule[end] == QChar('-')) ++end;
+    columns.append({at, end - at});
+    at = end;
+  }
+  if (columns.size() < 4) return {};
+  QList<std::pair<QString, QString>> faces;
+  for (const QString& row : lines.mid(2)) {
+    faces.append({row.mid(columns[0].first, columns[0].second).trimmed(),
+                  row.mid(columns[3].first, columns[3].second).trimmed()});
+  }
+  return faces;
+}
+
 }  // namespace
 
 class CupsPrintTest : public QObject {
@@ -186,21 +209,30 @@ class CupsPrintTest : public QObject {
       const QString panel = window_->panel(p)->text().remove(QChar(' '));
       QVERIFY2(text.contains(panel), qPrintable(panel));
     }
-    // Every face embedded; no picture of the page.
-    const QStringList fonts =
-        Run(QStringLiteral("pdffonts"), {printed}).split(QChar('\n'), Qt::SkipEmptyParts).mid(2);
-    QVERIFY(!fonts.isEmpty());
-    for (const QString& font : fonts) {
-      QVERIFY2(font.simplified().split(QChar(' ')).mid(0).contains(QStringLiteral("yes")),
-               qPrintable(font));
-    }
+    // Every face embedded; no picture at all.
+    const auto faces = EmbeddedCells(Run(QStringLiteral("pdffonts"), {printed}));
+    QVERIFY(!faces.isEmpty());
+    for (const auto& [face, embedded] : faces) QVERIFY2(embedded == "yes", qPrintable(face));
     const QStringList images = Run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), printed})
                                    .split(QChar('\n'), Qt::SkipEmptyParts)
                                    .mid(2);
-    for (const QString& image : images) {
-      const QStringList columns = image.simplified().split(QChar(' '));
-      QVERIFY2(columns.value(3).toInt() < 200 && columns.value(4).toInt() < 200, qPrintable(image));
-    }
+    QVERIFY2(images.isEmpty(), qPrintable(images.join(QChar('\n'))));
+  }
+
+  void the_font_table_is_read_by_its_columns() {
+    const QString listing = QStringLiteral(
+        "name                                 type              encoding         emb sub uni "
+        "object ID\n"
+        "------------------------------------ ----------------- ---------------- --- --- --- "
+        "---------\n"
+        "AAAAAA+AR PL SungtiL GB              CID TrueType      Identity-H       yes yes yes      "
+        "4  0\n"
+        "DejaVuSans                           TrueType          WinAnsi          no  yes yes      "
+        "7  0\n");
+    const QList<std::pair<QString, QString>> expected{
+        {QStringLiteral("AAAAAA+AR PL SungtiL GB"), QStringLiteral("yes")},
+        {QStringLiteral("DejaVuSans"), QStringLiteral("no")}};
+    QCOMPARE(EmbeddedCells(listing), expected);
   }
 
   void a_queue_refusing_jobs_is_named() {
