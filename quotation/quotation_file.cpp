@@ -208,8 +208,20 @@ bool WriteFile(const std::string& path, const FieldTexts& texts, std::string& er
   // QSaveFile discards the new one on any failure.
   QSaveFile file(QString::fromStdString(path));
   if (file.open(QIODevice::WriteOnly)) {
-    file.write(document.data(), static_cast<qint64>(document.size()));
-    if (file.commit()) return true;
+    // A write the system takes only in part (a full disk, a size limit)
+    // is a failure too: the unfinished file must not replace the old one.
+    const auto size = static_cast<qint64>(document.size());
+    if (file.write(document.data(), size) == size) {
+      if (file.commit()) return true;
+    } else {
+      const std::string reason = file.error() != QFileDevice::NoError
+                                     ? file.errorString().toStdString()
+                                     : std::string("写入不完整");
+      file.cancelWriting();
+      file.commit();  // removes the unfinished file
+      error = NamedError(path, "无法保存（" + reason + "）");
+      return false;
+    }
   }
   error = NamedError(path, "无法保存（" + file.errorString().toStdString() + "）");
   return false;

@@ -9,7 +9,18 @@
 #include <QTimeZone>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
+
+#ifndef _WIN32
+#include <grp.h>
+#include <pwd.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#endif
 
 namespace kelvora::quotation {
 namespace {
@@ -170,6 +181,36 @@ TEST(QuotationFile, SaveIntoAMissingFolderFailsAndSaysWhy) {
   EXPECT_NE(error.find("无法保存"), std::string::npos) << error;
 }
 
+#ifndef _WIN32
+// Runs `save` in a child process and hands back what it said: WriteFile's
+// error, or "saved". Lets a save run where the test itself must not: as
+// another user, or under a limit that would stop the test too.
+std::string InChild(const std::function<void()>& prepare, const std::string& path,
+                    const FieldTexts& texts) {
+  int out[2];
+  if (pipe(out) != 0) return "no pipe";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(out[0]);
+    prepare();
+    std::string error;
+    const std::string said = WriteFile(path, texts, error) ? std::string("saved") : error;
+    [[maybe_unused]] const ssize_t written = write(out[1], said.data(), said.size());
+    _exit(0);
+  }
+  close(out[1]);
+  std::string said;
+  char buffer[4096];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
+    said.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(out[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return said;
+}
+
+// The old file stays as it was, byte for byte, whatever stops the save.
 TEST(QuotationFile, FailedSaveKeepsTheOldFileAndSaysWhy) {
   QTemporaryDir dir;
   const QString folder = dir.filePath("locked");
@@ -178,17 +219,52 @@ TEST(QuotationFile, FailedSaveKeepsTheOldFileAndSaysWhy) {
   std::string error;
   ASSERT_TRUE(WriteFile(path, StartUpTexts(), error));
   const std::string before = Slurp(QString::fromStdString(path));
-  QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-  if (QFile(folder + "/probe").open(QIODevice::WriteOnly)) {
-    GTEST_SKIP() << "this user may write into read-only folders";
-  }
-  EXPECT_FALSE(WriteFile(path, SampleTexts(), error));
-  EXPECT_NE(error.find(path), std::string::npos) << error;
-  EXPECT_NE(error.find("无法保存"), std::string::npos) << error;
+  // Others may pass through the test's folders, and read but not write the
+  // locked one; root writes anywhere, so the save runs as nobody then.
+  QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                        QFileDevice::ExeOwner | QFileDevice::ExeOther);
+  QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                    QFileDevice::ReadOther | QFileDevice::ExeOther);
+  const std::string said = InChild(
+      [] {
+        if (geteuid() != 0) return;
+        const passwd* nobody = getpwnam("nobody");
+        if (!nobody || setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 ||
+            setuid(nobody->pw_uid) != 0) {
+          _exit(1);
+        }
+      },
+      path, SampleTexts());
+  EXPECT_NE(said.find(path), std::string::npos) << said;
+  EXPECT_NE(said.find("无法保存"), std::string::npos) << said;
   EXPECT_EQ(Slurp(QString::fromStdString(path)), before);
   QFile::setPermissions(folder,
                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
+
+// A write that the system refuses part way (here the file size limit,
+// which stops root too) is a failed save, not a shortened file.
+TEST(QuotationFile, AWriteRefusedPartWayKeepsTheOldFile) {
+  QTemporaryDir dir;
+  const std::string path = dir.filePath("old.kvq").toStdString();
+  std::string error;
+  ASSERT_TRUE(WriteFile(path, StartUpTexts(), error));
+  const std::string before = Slurp(QString::fromStdString(path));
+  FieldTexts longer = SampleTexts();
+  longer[Index(Field::TxtWireType)] = std::string(20000, 'x');
+  const std::string said = InChild(
+      [&before] {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{before.size() + 4096, RLIM_INFINITY};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(1);
+      },
+      path, longer);
+  EXPECT_NE(said.find("无法保存"), std::string::npos) << said;
+  EXPECT_EQ(Slurp(QString::fromStdString(path)), before);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"old.kvq"})
+      << "the unfinished file is removed";
+}
+#endif
 
 }  // namespace
 }  // namespace kelvora::quotation
