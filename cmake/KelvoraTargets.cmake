@@ -79,10 +79,11 @@ function(kelvora_add_fuzzer name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} kelvora_warnings)
-  # Runs on a scratch copy of the seeds, so the repository's corpus stays small.
+  # Runs on a scratch copy of the seeds, so the repository's corpus stays
+  # small; an input that fails is kept in the build tree, to be replayed.
   add_test(NAME ${name}
            COMMAND bash ${PROJECT_SOURCE_DIR}/cmake/run_fuzzer.sh $<TARGET_FILE:${name}>
-                   ${ARG_SEEDS} ${KELVORA_FUZZ_SECONDS})
+                   ${ARG_SEEDS} ${KELVORA_FUZZ_SECONDS} ${CMAKE_CURRENT_BINARY_DIR}/${name}-failures)
   set_tests_properties(${name} PROPERTIES TIMEOUT 600)
   set_property(GLOBAL APPEND PROPERTY KELVORA_FUZZ_TARGETS "$<TARGET_FILE:${name}> ${ARG_SEEDS}")
 endfunction()

@@ -20,18 +20,26 @@ sudo=""
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get install -y -q --no-install-recommends g++-mingw-w64-x86-64-posix mingw-w64-tools \
   cmake ninja-build dpkg-dev qt6-base-dev qt6-base-dev-tools qt6-translations-l10n googletest xz-utils
-# apt-get source needs the source lists; Debian 12 keeps them in one file.
-if ! apt-get source --print-uris qt6-base >/dev/null 2>&1; then
-  sources=/etc/apt/sources.list.d/debian.sources
-  if [ -f "$sources" ] && ! grep -q '^Types:.*deb-src' "$sources"; then
-    $sudo sed -i 's/^Types: deb$/Types: deb deb-src/' "$sources"
-  fi
-  $sudo apt-get update -q
-fi
+# apt-get source needs source lists, which the machine may lack: it reads
+# lists of its own here, made from the machine's package sources, so that
+# the machine's apt configuration stays as it is.
+apt_dir=$work/apt
+mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+: >"$apt_dir/sources.list"
+for f in /etc/apt/sources.list.d/*.sources; do
+  [ -f "$f" ] && sed 's/^Types:.*/Types: deb-src/' "$f" >"$apt_dir/sources.list.d/$(basename "$f")"
+done
+for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+  [ -f "$f" ] && sed -n 's/^deb /deb-src /p' "$f" >>"$apt_dir/sources.list"
+done
+apt_private=(-o Dir::Etc::SourceList="$apt_dir/sources.list"
+  -o Dir::Etc::SourceParts="$apt_dir/sources.list.d" -o Dir::State::Lists="$apt_dir/lists"
+  -o Dir::Cache="$apt_dir/cache")
+apt-get "${apt_private[@]}" -q update
 
 cd "$work"
 [ -d qt6-base-src ] || {
-  rm -rf source && mkdir source && (cd source && apt-get source "qt6-base=$qt_version")
+  rm -rf source && mkdir source && (cd source && apt-get "${apt_private[@]}" source "qt6-base=$qt_version")
   mv "$(find source -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*')" qt6-base-src
 }
 

@@ -9,5 +9,5 @@ seconds=${1:-600}
 bash scripts/build-fuzz.sh
 while read -r fuzzer seeds; do
   echo "== $(basename "$fuzzer")"
-  bash cmake/run_fuzzer.sh "$fuzzer" "$seeds" "$seconds"
+  bash cmake/run_fuzzer.sh "$fuzzer" "$seeds" "$seconds" "$(dirname "$fuzzer")/$(basename "$fuzzer")-failures"
 done <build-fuzz/fuzz-targets.txt
