@@ -34,7 +34,7 @@ set(CPACK_PACKAGE_CONTACT ${KELVORA_MAINTAINER})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "cost and quotation calculator for one transformer")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "For each of eight cost items of one transformer, type a specification, a
+    "For each of eight cost items of one transformer, enter a type (grade), a
 usage and a unit price: the program keeps every line cost, the total, the
 price that earns the gross margin, the quotation in RMB with tax and the
 quotation in a foreign currency, recalculated on every keystroke. It prints

@@ -84,7 +84,8 @@ class FrmAboutTest : public QObject {
     const QImage image = rule->grab().toImage();
     for (int x = 0; x < image.width(); ++x)
       QCOMPARE(image.pixelColor(x, 0), QColor(0x80, 0x80, 0x80));
-    // The white line begins one pixel further in, as the design draws it.
+    // The etched rule: its white line begins one pixel further in than the
+    // grey one.
     QVERIFY(image.pixelColor(0, 1) != QColor(Qt::white));
     for (int x = 1; x < image.width(); ++x) {
       QCOMPARE(image.pixelColor(x, 1), QColor(Qt::white));

@@ -59,10 +59,10 @@ class FrmCostListTest : public QObject {
     QCOMPARE(window_->minimumSize(), window_->maximumSize());
   }
 
-  void widgets_stand_where_the_design_puts_them_data() {
+  void widgets_stand_at_their_twip_positions_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("pixels");
-    QTest::newRow("first row specification") << "TxtWireType" << QRect(72, 96, 57, 18);
+    QTest::newRow("first row type") << "TxtWireType" << QRect(72, 96, 57, 18);
     QTest::newRow("last row cost") << "TxtRGCost" << QRect(288, 264, 57, 18);
     QTest::newRow("total") << "TxtCost" << QRect(264, 296, 81, 18);
     QTest::newRow("currency box") << "Combo1" << QRect(288, 408, 57, 20);
@@ -73,7 +73,7 @@ class FrmCostListTest : public QObject {
     QTest::newRow("rule under the title") << "Line5" << QRect(96, 32, 169, 1);
     QTest::newRow("rule above the status bar") << "Line6" << QRect(8, 480, 345, 1);
   }
-  void widgets_stand_where_the_design_puts_them() {
+  void widgets_stand_at_their_twip_positions() {
     QFETCH(QString, name);
     QFETCH(QRect, pixels);
     auto* w = window_->client()->findChild<QWidget*>(name);
@@ -208,8 +208,8 @@ class FrmCostListTest : public QObject {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
     QCOMPARE(focusName(), QStringLiteral("TxtWireType"));  // wrapped
-    // The design's order: each row's three entries, the costs, the last two
-    // rows, the summary fields and the currency last.
+    // Each row's three entries, the costs, the last two rows, the summary
+    // fields and the currency last.
     const QStringList expected{
         "TxtWireType",  "TxtWireWg",   "TxtWirePrice",  "TxtCoreType",  "TxtCoreWg", "TxtCorePrice",
         "TxtCTType",    "TxtCTWg",     "TxtCTPrice",    "TxtBsType",    "TxtBsWg",   "TxtBsPrice",
@@ -254,7 +254,7 @@ class FrmCostListTest : public QObject {
 
   void enter_outside_the_chain_does_nothing_data() {
     QTest::addColumn<QString>("name");
-    QTest::newRow("specification") << "TxtWireType";
+    QTest::newRow("type") << "TxtWireType";
     QTest::newRow("cost") << "TxtInsCost";
     QTest::newRow("total") << "TxtCost";
     QTest::newRow("foreign quotation") << "TxtWhj";

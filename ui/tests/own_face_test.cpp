@@ -101,7 +101,7 @@ class OwnFaceTest : public QObject {
   void the_heading_stands_over_its_columns_data() {
     QTest::addColumn<QString>("word");
     QTest::addColumn<QString>("column");
-    QTest::newRow("specification") << QStringLiteral("规格") << QStringLiteral("TxtWireType");
+    QTest::newRow("type") << QStringLiteral("规格") << QStringLiteral("TxtWireType");
     QTest::newRow("usage") << QStringLiteral("用量") << QStringLiteral("TxtWireWg");
     QTest::newRow("unit price") << QStringLiteral("单价") << QStringLiteral("TxtWirePrice");
     QTest::newRow("cost") << QStringLiteral("成本") << QStringLiteral("TxtWireCost");
