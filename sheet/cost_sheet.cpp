@@ -9,15 +9,18 @@
 namespace kelvora {
 namespace {
 
-// What a field's Change runs. One entry per handler family.
+// What a field's Change runs. One entry per handler family. The status bar
+// is refreshed last by every handler whose field it shows, directly or
+// through a figure it recomputes, so that it never shows a figure the sheet
+// no longer holds.
 enum class OnChange : std::uint8_t {
   kNothing,
   kLineCost,    // RecalcLineCost of the field's row
+  kUsage,       // RecalcLineCost of the field's row, RefreshStatusBar (the usage sum)
   kTotal,       // RecalcTotal
   kTotalField,  // reformat TxtCost, RecalcQuote, RefreshStatusBar
-  kHomeQuote,   // RecalcQuote, RefreshStatusBar
-  kQuoteInput,  // RecalcQuote
-  kCurrency,    // RefreshStatusBar
+  kQuote,       // RecalcQuote, RefreshStatusBar
+  kStatusBar,   // RefreshStatusBar
 };
 
 struct Binding {
@@ -26,23 +29,24 @@ struct Binding {
 };
 
 // The Change bindings of the sheet; every field not listed raises Change
-// with no handler (the Type fields and TxtWhj).
+// with no handler (the Type fields).
 constexpr Binding kChangeBindings[] = {
-    {Field::TxtWireWg, OnChange::kLineCost},  {Field::TxtWirePrice, OnChange::kLineCost},
-    {Field::TxtCoreWg, OnChange::kLineCost},  {Field::TxtCorePrice, OnChange::kLineCost},
-    {Field::TxtCTWg, OnChange::kLineCost},    {Field::TxtCTPrice, OnChange::kLineCost},
-    {Field::TxtBsWg, OnChange::kLineCost},    {Field::TxtBsPrice, OnChange::kLineCost},
-    {Field::TxtNmWg, OnChange::kLineCost},    {Field::TxtNmPrice, OnChange::kLineCost},
-    {Field::TxtInsWg, OnChange::kLineCost},   {Field::TxtInsPrice, OnChange::kLineCost},
+    {Field::TxtWireWg, OnChange::kUsage},     {Field::TxtWirePrice, OnChange::kLineCost},
+    {Field::TxtCoreWg, OnChange::kUsage},     {Field::TxtCorePrice, OnChange::kLineCost},
+    {Field::TxtCTWg, OnChange::kUsage},       {Field::TxtCTPrice, OnChange::kLineCost},
+    {Field::TxtBsWg, OnChange::kUsage},       {Field::TxtBsPrice, OnChange::kLineCost},
+    {Field::TxtNmWg, OnChange::kUsage},       {Field::TxtNmPrice, OnChange::kLineCost},
+    {Field::TxtInsWg, OnChange::kUsage},      {Field::TxtInsPrice, OnChange::kLineCost},
     {Field::TxtOtherWg, OnChange::kLineCost}, {Field::TxtOtherPrice, OnChange::kLineCost},
     {Field::TxtRGWg, OnChange::kLineCost},    {Field::TxtRGPrice, OnChange::kLineCost},
     {Field::TxtWireCost, OnChange::kTotal},   {Field::TxtCoreCost, OnChange::kTotal},
     {Field::TxtCTCost, OnChange::kTotal},     {Field::TxtBsCost, OnChange::kTotal},
     {Field::TxtNmCost, OnChange::kTotal},     {Field::TxtInsCost, OnChange::kTotal},
     {Field::TxtOtherCost, OnChange::kTotal},  {Field::TxtRGCost, OnChange::kTotal},
-    {Field::TxtCost, OnChange::kTotalField},  {Field::TxtRMBCost, OnChange::kHomeQuote},
-    {Field::TxtMlv, OnChange::kQuoteInput},   {Field::TxtSLv, OnChange::kQuoteInput},
-    {Field::TxthLv, OnChange::kQuoteInput},   {Field::Combo1, OnChange::kCurrency},
+    {Field::TxtCost, OnChange::kTotalField},  {Field::TxtRMBCost, OnChange::kQuote},
+    {Field::TxtMlv, OnChange::kQuote},        {Field::TxtSLv, OnChange::kQuote},
+    {Field::TxthLv, OnChange::kQuote},        {Field::Combo1, OnChange::kStatusBar},
+    {Field::TxtWhj, OnChange::kStatusBar},
 };
 
 constexpr std::array<OnChange, kFieldCount> MakeHandlerTable() {
@@ -143,6 +147,10 @@ void CostSheet::RaiseChange(Field f) {
     case OnChange::kLineCost:
       RecalcLineCost(kRowOf[Index(f)]);
       break;
+    case OnChange::kUsage:
+      RecalcLineCost(kRowOf[Index(f)]);
+      RefreshStatusBar();
+      break;
     case OnChange::kTotal:
       RecalcTotal();
       break;
@@ -151,14 +159,11 @@ void CostSheet::RaiseChange(Field f) {
       RecalcQuote();
       RefreshStatusBar();
       break;
-    case OnChange::kHomeQuote:
+    case OnChange::kQuote:
       RecalcQuote();
       RefreshStatusBar();
       break;
-    case OnChange::kQuoteInput:
-      RecalcQuote();
-      break;
-    case OnChange::kCurrency:
+    case OnChange::kStatusBar:
       RefreshStatusBar();
       break;
   }

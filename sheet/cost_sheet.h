@@ -8,10 +8,14 @@
 // Changes, so one edit is fully processed before SetText returns:
 //
 //   usage / unit price --RecalcLineCost--> row cost --RecalcTotal--> TxtCost
+//     (the usage of the first six rows also: RefreshStatusBar)
 //   TxtCost --reformat, RecalcQuote--> TxtRMBCost, TxtWhj; RefreshStatusBar
-//   TxtMlv, TxtSLv, TxthLv --RecalcQuote--> TxtRMBCost, TxtWhj
-//   TxtRMBCost --RecalcQuote, RefreshStatusBar
-//   Combo1 (typed: Change, chosen from the list: Click) --RefreshStatusBar
+//   TxtMlv, TxtSLv, TxthLv, TxtRMBCost --RecalcQuote, RefreshStatusBar
+//   TxtWhj, Combo1 (typed: Change, chosen from the list: Click) --RefreshStatusBar
+//
+// Every field the status bar shows, or a figure shown there depends on,
+// ends its handler with RefreshStatusBar, so the panels never lag behind
+// the fields; until the first refresh they are empty.
 //
 // Assigning the identical text raises nothing, which ends every cascade.
 // A numeric error ends only the step that raised it: that step assigns

@@ -59,7 +59,7 @@ TEST(ChangeRule, OnlyADifferentTextRaisesChange) {
 }
 
 TEST(ChangeRule, TextOfUnhandledFieldsChangesNothingElse) {
-  for (Field f : {Field::TxtWireType, Field::TxtRGType, Field::TxtWhj}) {
+  for (Field f : {Field::TxtWireType, Field::TxtRGType}) {
     CostSheet sheet;
     Recorder rec;
     sheet.SetObserver(&rec);

@@ -97,7 +97,7 @@ TEST(LineCostAndTotal, CascadeStopsWhereTheTextStaysTheSame) {
   rec.Clear();
   Type(sheet, Field::TxtBsWg, "5");
   EXPECT_EQ(rec.changes, std::vector<Field>{Field::TxtBsWg});
-  EXPECT_TRUE(rec.panels.empty());
+  EXPECT_EQ(rec.panels, std::vector<int>{1}) << "the usage sum follows the usage alone";
 }
 
 // The additions run Core + Wire + CT + Bs + Nm + Ins + RG + Other; another

@@ -112,14 +112,15 @@ TEST(HomeQuotation, TypedTextIsReplacedAtOnce) {
   EXPECT_EQ(rec.changes, (std::vector<Field>{Field::TxtRMBCost, Field::TxtRMBCost}));
 }
 
-TEST(RecalcQuote, StatusBarOnlyFollowsAChangedHomeQuotation) {
+TEST(RecalcQuote, StatusBarFollowsTheMarginAndTheRate) {
   CostSheet sheet;
   WithTotal100(sheet);
-  Retype(sheet, Field::TxtMlv, "35.0");  // no quotation changes
-  EXPECT_EQ(sheet.PanelText(2), "毛35%");
+  Retype(sheet, Field::TxtMlv, "35.0");  // no quotation changes, but the margin shown does
+  EXPECT_EQ(sheet.Text(Field::TxtRMBCost), "180");
+  EXPECT_EQ(sheet.PanelText(2), "毛35.0%");
   Retype(sheet, Field::TxthLv, "7.1");
   EXPECT_EQ(sheet.Text(Field::TxtWhj), "25.35");
-  EXPECT_EQ(sheet.PanelText(6), "美元26.09");
+  EXPECT_EQ(sheet.PanelText(6), "美元25.35");
 }
 
 TEST(RecalcQuote, ErrorsLeaveTheQuotationsAndAreCleared) {

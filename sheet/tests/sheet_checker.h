@@ -8,9 +8,9 @@
 //    line cost step failed;
 //  - from the first quotation on, TxtRMBCost is the quotation of TxtCost,
 //    TxtMlv and TxtSLv, unless the last quotation step failed;
-//  - an edit that reaches the status bar leaves it showing what
-//    RefreshStatusBar writes for the fields (unless that step failed), and
-//    an edit that does not leaves every panel as it was;
+//  - from the first refresh on, every edit leaves the status bar showing
+//    what RefreshStatusBar writes for the fields as they are now (unless
+//    that step failed); until then every panel is empty;
 //  - no field grows beyond the longest text typed plus the longest number
 //    the sheet writes.
 // Used by the property test and the fuzzer alike.
@@ -46,9 +46,6 @@ class SheetChecker : private SheetObserver {
 
   // Applies the edit; returns what broke, or an empty text.
   std::string Apply(const SheetEdit& edit) {
-    changed_.fill(false);
-    panelWritten_ = false;
-    const std::array<std::string, 6> panelsBefore = Panels();
     try {
       if (edit.kind == SheetEdit::Kind::kSetText) {
         longestTyped_ = std::max(longestTyped_, edit.text.size());
@@ -61,17 +58,14 @@ class SheetChecker : private SheetObserver {
     } catch (const std::exception& e) {
       return std::string("exception escaped: ") + e.what();
     }
-    const bool clicked =
-        edit.kind == SheetEdit::Kind::kChooseEntry && edit.entry < kComboEntries.size();
-    return Check(clicked, panelsBefore);
+    return Check();
   }
 
  private:
   void FieldTextChanged(Field f) override {
-    changed_[Index(f)] = true;
     if (f == Field::TxtRMBCost) quoted_ = true;
   }
-  void PanelTextChanged(int) override { panelWritten_ = true; }
+  void PanelTextChanged(int) override { refreshed_ = true; }
 
   void NoteUserEdit(Field f) {
     for (std::size_t r = 0; r < kRowCount; ++r) {
@@ -112,7 +106,7 @@ class SheetChecker : private SheetObserver {
             sheet_.Text(Field::Combo1) + sheet_.Text(Field::TxtWhj)};
   }
 
-  std::string Check(bool clicked, const std::array<std::string, 6>& panelsBefore) {
+  std::string Check() {
     for (std::size_t r = 0; r < kRowCount; ++r) {
       const CostLine& line = kCostLines[r];
       if (!computed_[r] || typedCost_[r] || sheet_.LastError(RecalcLineCostStep(line.row))) {
@@ -143,14 +137,14 @@ class SheetChecker : private SheetObserver {
       }
     }
 
-    const bool refreshed = clicked || changed_[Index(Field::TxtCost)] ||
-                           changed_[Index(Field::TxtRMBCost)] || changed_[Index(Field::Combo1)];
-    if (refreshed && !sheet_.LastError(Step::RefreshStatusBar)) {
-      if (Panels() != ExpectedPanels()) return "the status bar does not show the fields";
-    } else if (!refreshed && panelWritten_) {
-      return "a panel changed without a refresh";
-    } else if (!refreshed && Panels() != panelsBefore) {
-      return "the panels changed without a refresh";
+    if (!sheet_.LastError(Step::RefreshStatusBar)) {
+      const std::array<std::string, 6> expected =
+          refreshed_ ? ExpectedPanels() : std::array<std::string, 6>{};
+      if (Panels() != expected) {
+        std::string shown;
+        for (const std::string& p : Panels()) shown += "[" + p + "]";
+        return "the status bar shows " + shown;
+      }
     }
 
     for (const FieldInfo& info : kFields) {
@@ -162,11 +156,10 @@ class SheetChecker : private SheetObserver {
   }
 
   CostSheet sheet_;
-  std::array<bool, kFieldCount> changed_{};
   std::array<bool, kRowCount> computed_{};   // usage or price edited at least once
   std::array<bool, kRowCount> typedCost_{};  // cost typed into since then
   bool quoted_ = false;
-  bool panelWritten_ = false;
+  bool refreshed_ = false;  // a panel has been written
   std::size_t longestTyped_ = 0;
 };
 

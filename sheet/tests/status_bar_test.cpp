@@ -15,7 +15,7 @@ using PanelTexts = std::vector<std::string>;
 TEST(StatusBar, EmptyUntilTheFirstRefresh) {
   CostSheet sheet;
   Type(sheet, Field::TxtWireType, "ABC");
-  Retype(sheet, Field::TxtWhj, "5");
+  Type(sheet, Field::TxtOtherType, "杂");
   EXPECT_EQ(Panels(sheet), PanelTexts(6));
   // A usage on a row without a unit price still turns TxtCost from empty
   // into 0.00, which refreshes the bar.
@@ -83,14 +83,33 @@ TEST(StatusBar, FollowsTheTypedCurrencyKeyByKey) {
   EXPECT_EQ(sheet.Text(Field::TxthLv), "6.9");  // the currency changes no figure
 }
 
-TEST(StatusBar, LagsBehindARateChangeUntilTheNextRefresh) {
-  CostSheet sheet;
-  Type(sheet, Field::TxtCTWg, "100");
-  Retype(sheet, Field::TxthLv, "7.1");
-  EXPECT_EQ(sheet.Text(Field::TxtWhj), "25.35");
-  EXPECT_EQ(sheet.PanelText(6), "美元26.09");
-  sheet.ChooseComboEntry(0);
-  EXPECT_EQ(sheet.PanelText(6), "美元$25.35");
+// Whichever field an edit changes, the panels show the fields as they are
+// after it, never a figure from before.
+TEST(StatusBar, NeverLagsBehindTheFields) {
+  struct Case {
+    const char* name;
+    testing::Texts edits;  // each retyped whole, in order
+    int panel;
+    std::string_view shown;
+  } const cases[] = {
+      {"the rate alone", {{Field::TxtWireWg, "2"}, {Field::TxthLv, "7"}}, 6, "美元23.14"},
+      {"a margin that divides by zero",
+       {{Field::TxtWireWg, "2"}, {Field::TxtMlv, "10"}, {Field::TxtMlv, "100"}},
+       2,
+       "毛100%"},
+      {"the tax rate", {{Field::TxtWireWg, "2"}, {Field::TxtSLv, "13"}}, 3, "税13%"},
+      {"a usage on a row without a unit price",
+       {{Field::TxtWireWg, "2"}, {Field::TxtBsWg, "5"}},
+       1,
+       "7.00kg"},
+      {"a typed foreign quotation", {{Field::TxtWhj, "5"}}, 6, "美元5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CostSheet sheet;
+    for (const auto& [field, text] : c.edits) Retype(sheet, field, text);
+    EXPECT_EQ(sheet.PanelText(c.panel), c.shown);
+  }
 }
 
 TEST(StatusBar, UsageOverflowKeepsEveryPanel) {
