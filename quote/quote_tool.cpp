@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "calc/numeric_text.h"
 #include "quotation/quotation_file.h"
 
 namespace kelvora::quote {
@@ -94,19 +95,28 @@ void WriteJson(std::ostream& out, const Source& source, const CostSheet& sheet) 
   out << line;
 }
 
+// A cell a spreadsheet would evaluate as a formula: one that begins with
+// =, +, -, @, a tab or a carriage return, unless it is a number as the
+// sheet reads one whole ("-5", "+3", "-.5").
+bool LooksLikeAFormula(std::string_view cell) {
+  return !cell.empty() &&
+         std::string_view("=+-@\t\r").find(cell.front()) != std::string_view::npos &&
+         !ReadWholeNumber(cell);
+}
+
 // RFC 4180: a cell holding a comma, a quote or a line break is quoted, its
-// quotes doubled; records end in CRLF.
+// quotes doubled; records end in CRLF. A quotation comes from someone else,
+// so a cell that would be a formula is written behind an apostrophe, which
+// spreadsheets show as text.
 void AppendCsvCell(std::string& row, std::string_view cell) {
-  if (cell.find_first_of(",\"\r\n") == std::string_view::npos) {
-    row.append(cell);
-    return;
-  }
-  row += '"';
+  const bool quoted = cell.find_first_of(",\"\r\n") != std::string_view::npos;
+  if (quoted) row += '"';
+  if (LooksLikeAFormula(cell)) row += '\'';
   for (const char c : cell) {
-    if (c == '"') row += '"';
+    if (quoted && c == '"') row += '"';
     row += c;
   }
-  row += '"';
+  if (quoted) row += '"';
 }
 
 void WriteCsvHeader(std::ostream& out) {
@@ -146,9 +156,39 @@ int DisplayWidth(std::string_view text) {
   return width;
 }
 
+// A text as a terminal may receive it: every control character (C0, DEL,
+// C1), which a terminal would obey rather than show, is written out as an
+// escape, \x1b or \u009b; everything else as it is.
+std::string Shown(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string shown;
+  shown.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const bool c1 = c == 0xC2 && i + 1 < text.size() &&
+                    static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+    if (c < 0x20 || c == 0x7F) {
+      shown += "\\x";
+      shown += kHex[c >> 4];
+      shown += kHex[c & 0xF];
+    } else if (c1) {
+      const auto code = static_cast<unsigned char>(text[++i]);
+      shown += "\\u00";
+      shown += kHex[code >> 4];
+      shown += kHex[code & 0xF];
+    } else {
+      shown += text[i];
+    }
+  }
+  return shown;
+}
+
+// The text as Shown, then blanks up to `width` cells.
 void AppendPadded(std::string& line, std::string_view text, int width) {
-  line.append(text);
-  for (int w = DisplayWidth(text); w < width; ++w) line += ' ';
+  const std::string shown = Shown(text);
+  line += shown;
+  for (int w = DisplayWidth(shown); w < width; ++w) line += ' ';
 }
 
 // A caption as the window shows it, without the blanks that space it out.
@@ -161,7 +201,7 @@ std::string Unspaced(std::string_view caption) {
 void WriteText(std::ostream& out, const Source& source, const CostSheet& sheet) {
   constexpr int kCaption = 12;
   constexpr int kCell = 14;
-  std::string t = source.kind == Source::kNew ? std::string("新报价单") : source.name;
+  std::string t = source.kind == Source::kNew ? std::string("新报价单") : Shown(source.name);
   t += '\n';
   AppendPadded(t, "项目", kCaption);
   for (const std::string_view head :
@@ -175,17 +215,17 @@ void WriteText(std::ostream& out, const Source& source, const CostSheet& sheet) 
     AppendPadded(row, line.caption, kCaption);
     for (const Field f : {line.type, line.usage, line.price})
       AppendPadded(row, sheet.Text(f), kCell);
-    row += sheet.Text(line.cost);
+    row += Shown(sheet.Text(line.cost));
     t += row + '\n';
   }
   for (const SummaryCaption& item : kSummaryCaptions) {
     AppendPadded(t, Unspaced(item.caption), kCaption);
-    t += sheet.Text(item.field) + '\n';
+    t += Shown(sheet.Text(item.field)) + '\n';
   }
   AppendPadded(t, "状态栏", kCaption);
   for (int p = 1; p <= kSheetPanels; ++p) {
     if (p > 1) t += " | ";
-    t += sheet.PanelText(p);
+    t += Shown(sheet.PanelText(p));
   }
   t += '\n';
   const auto marks = Marks(sheet);

@@ -124,18 +124,18 @@ TEST_F(QuoteTest, CsvQuotesWhatNeedsItBehindAByteOrderMark) {
 // characters counted as two cells, then the status bar and the marks.
 TEST_F(QuoteTest, TextIsATableAsTheWindowLaysItOut) {
   const Outcome run = Quote({"--new", "--set", "TxtWireType=QZ-2漆包线", "--set", "TxtWireWg=2",
-                             "--set", "TxtCoreWg=1e308", "--set", "TxtCorePrice=1e308"});
+                             "--set", "TxtOtherWg=1e308", "--set", "TxtOtherPrice=1e308"});
   ASSERT_EQ(run.status, kExitOk) << run.err;
   const std::vector<std::string> expected{
       "新报价单",
       "项目        规格          用量          单价          成本",
       "导线        QZ-2漆包线    2             45            90.00",
-      "铁芯                      1e308         1e308         ",
+      "铁芯                                    25            ",
       "撑条                                    1             ",
       "支架                                                  ",
       "螺杆/帽                                               ",
       "绝缘材料                                              ",
-      "杂   项                                               ",
+      "杂   项                   1e308         1e308         0.00",
       "人   工                                               ",
       "合计        90.00",
       "毛利%       35",
@@ -145,10 +145,65 @@ TEST_F(QuoteTest, TextIsATableAsTheWindowLaysItOut) {
       "外汇汇率    6.9",
       "外汇报价    23.48",
       "状态栏      2.00kg | 毛35% | 税17% | ￥90.00 | ￥162 | 美元23.48",
-      "错误        TxtCoreCost 溢出  ",
+      "错误        TxtOtherCost 溢出  ",
       "",
   };
   EXPECT_EQ(Lines(run.out), expected);
+}
+
+// A quotation from someone else cannot retitle or clear the terminal: its
+// control characters are shown, never sent.
+TEST_F(QuoteTest, TextShowsControlCharactersInsteadOfSendingThem) {
+  const QString file = Write("hostile.kvq", {{Field::TxtWireType, "\x1b]0;PWNED\x07\x1b[2J"},
+                                             {Field::TxtCoreType,
+                                              "a\x7f\xc2\x9b"
+                                              "31mb"},
+                                             {Field::Combo1, "美元\r"}});
+  const Outcome run = Quote({file});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  for (std::size_t i = 0; i < run.out.size(); ++i) {
+    const auto c = static_cast<unsigned char>(run.out[i]);
+    const bool c1 =
+        c == 0xC2 && i + 1 < run.out.size() && static_cast<unsigned char>(run.out[i + 1]) < 0xA0;
+    ASSERT_FALSE((c < 0x20 && c != '\n') || c == 0x7F || c1) << "control byte at " << i;
+  }
+  EXPECT_NE(run.out.find(R"(\x1b]0;PWNED\x07\x1b[2J)"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(R"(a\x7f\u009b31mb)"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(R"(美元\x0d)"), std::string::npos) << run.out;
+}
+
+// A cell that a spreadsheet would evaluate is written as text behind an
+// apostrophe; a number keeps its sign.
+TEST_F(QuoteTest, CsvCellsThatWouldBeFormulasAreWrittenAsText) {
+  const struct {
+    const char* typed;
+    const char* cell;
+  } cases[] = {
+      {"=1+1", "'=1+1"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"+cmd|' /C calc'!A0", "'+cmd|' /C calc'!A0"},
+      {"-2+3", "'-2+3"},
+      {"\tx", "'\tx"},
+      {"\r=1", "\"'\r=1\""},
+      {"-5", "-5"},
+      {"+3", "+3"},
+      {"-.5", "-.5"},
+      {"1e3", "1e3"},
+      {"a=b", "a=b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const Outcome run = Quote({"--new", "--format", "csv", "--set",
+                               QStringLiteral("TxtWireType=") + QString::fromUtf8(c.typed)});
+    const auto rows = Lines(run.out, "\r\n");
+    ASSERT_EQ(rows.size(), 2u);
+    std::string start = ",";  // no file name, then the type cell
+    start.append(c.cell).append(",,45,");
+    EXPECT_EQ(rows[1].rfind(start, 0), 0u) << rows[1];
+  }
+  // A panel of the sheet's own is guarded alike: "-3.00kg" is no number.
+  const Outcome run = Quote({"--new", "--format", "csv", "--set", "TxtWireWg=-3"});
+  EXPECT_NE(run.out.find(",'-3.00kg,"), std::string::npos) << run.out;
 }
 
 TEST_F(QuoteTest, TwoSheetsForOneOutputNameAreRefusedBeforeAnythingIsWritten) {
