@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStatusBar>
+#include <algorithm>
 #include <climits>
 #include <optional>
 
@@ -190,6 +191,11 @@ QPointF CentredOrigin(QSizeF screenTwips, QSizeF clientTwips) {
   const float w = static_cast<float>(clientTwips.width());
   const float left = (static_cast<float>(screenTwips.width()) - w) / 2.0F;
   return {left, top};
+}
+
+QPoint KeptOnScreen(QPoint origin, const QRect& available) {
+  return {std::clamp(origin.x(), available.left(), available.right()),
+          std::clamp(origin.y(), available.top(), available.bottom())};
 }
 
 FrmCostList::FrmCostList(QWidget* parent)
@@ -439,8 +445,10 @@ void FrmCostList::Load() {
   const QSizeF clientTwips(client_->width() * kTwipsPerPixel, client_->height() * kTwipsPerPixel);
   const QPointF origin = CentredOrigin(
       QSizeF(screenPx.width() * kTwipsPerPixel, screenPx.height() * kTwipsPerPixel), clientTwips);
-  move(screen->geometry().topLeft() + QPoint(PxRounded(static_cast<float>(origin.x())),
-                                             PxRounded(static_cast<float>(origin.y()))));
+  move(
+      KeptOnScreen(screen->geometry().topLeft() + QPoint(PxRounded(static_cast<float>(origin.x())),
+                                                         PxRounded(static_cast<float>(origin.y()))),
+                   screen->availableGeometry()));
 
   const QString today = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
   date_->setText(today);

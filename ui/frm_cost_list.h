@@ -40,10 +40,16 @@ class QuotationKeeper;
 
 // The window's outer top-left corner, in twips, that centres the client area
 // on the screen: each coordinate is (screen − client) / 2 in single
-// precision. The frame and the menu bar are not counted, and nothing keeps
-// the window on the screen.
+// precision. The frame and the menu bar are not counted.
 // Example: screen 15360 x 11520, client 5415 x 7575 -> (4972.5, 1972.5).
 QPointF CentredOrigin(QSizeF screenTwips, QSizeF clientTwips);
+
+// The window's top-left corner `origin` moved, where it lies outside
+// `available` (the screen less its panels), to the nearest point inside, so
+// that the menu bar and the first fields stay within reach; a corner inside
+// stays where it is.
+// Example: (-246, 100) in (0, 24, 1280 x 1000) -> (0, 100).
+QPoint KeptOnScreen(QPoint origin, const QRect& available);
 
 class FrmCostList : public QMainWindow, private SheetObserver {
   Q_OBJECT

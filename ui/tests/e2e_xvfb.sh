@@ -23,6 +23,35 @@ message=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" 2>&1 >
 [ "$(printf '%s\n' "$message" | wc -l)" -eq 1 ] && [[ $message == *DISPLAY* ]] ||
   fail "without a display it said: $message"
 
+# A display that is not there, in each form, is one line naming it and
+# status 1, never an abort.
+long_display=$(head -c 60000 /dev/zero | tr '\0' x)
+while IFS='|' read -r case settings named; do
+  status=0
+  # shellcheck disable=SC2086
+  message=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ${settings//LONG/$long_display} \
+    "$program" 2>&1 >/dev/null) || status=$?
+  [ "$status" -eq 1 ] || fail "$case: exit status $status"
+  [ "$(printf '%s\n' "$message" | wc -l)" -eq 1 ] && [[ $message == *"$named"* ]] &&
+    [ "${#message}" -lt 400 ] || fail "$case: it said: ${message:0:400}"
+done <<'CASES'
+a display with no server|DISPLAY=:7919|:7919
+a Wayland display alone|WAYLAND_DISPLAY=wayland-7919|wayland-7919
+a platform that does not exist|QT_QPA_PLATFORM=nosuchplatform|nosuchplatform
+a display name of 60 KB|DISPLAY=LONG|xxxxxxxx…
+CASES
+
+# At three times the scale the window is larger than the screen: its
+# corner, and with it the menu bar, stays on the screen.
+QT_SCALE_FACTOR=3 "$program" &
+pid=$!
+wid=$(timeout 20 xdotool search --sync --onlyvisible --name 'Kelvora成本预算与报价助手' | head -n 1) ||
+  fail "no window mapped at scale 3"
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+[ "$X" -ge 0 ] && [ "$Y" -ge 0 ] || fail "at scale 3 the window's corner is at $X,$Y"
+kill "$pid"
+wait "$pid" 2>/dev/null || true
+
 "$program" &
 pid=$!
 wid=$(timeout 20 xdotool search --sync --onlyvisible --name 'Kelvora成本预算与报价助手' | head -n 1) ||
@@ -68,4 +97,4 @@ quote=$(timeout 5 xclip -o -selection clipboard || true)
 [ "$quote" = "777" ] || fail "the opened file's home quotation shows '$quote', not 777"
 kill "$pid"
 wait "$pid" 2>/dev/null || true
-echo "PASS: started, took keystrokes, quoted 162, ran on with the about box, ended when both closed; opened a file given on the command line; without a display, one line and status 1"
+echo "PASS: started, took keystrokes, quoted 162, ran on with the about box, ended when both closed; opened a file given on the command line; without a display or with one out of reach, one line and status 1; on the screen at scale 3"

@@ -336,6 +336,25 @@ class FrmCostListTest : public QObject {
     QFETCH(QPointF, origin);
     QCOMPARE(kelvora::ui::CentredOrigin(screen, QSizeF(5415, 7575)), origin);
   }
+
+  void a_window_larger_than_the_screen_keeps_its_corner_on_it_data() {
+    QTest::addColumn<QPoint>("origin");
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QPoint>("placed");
+    const QRect desk(0, 24, 1280, 1000);  // a panel along the top
+    QTest::newRow("fits: unchanged") << QPoint(331, 200) << desk << QPoint(331, 200);
+    QTest::newRow("above the screen") << QPoint(331, -246) << desk << QPoint(331, 24);
+    QTest::newRow("left of the screen") << QPoint(-246, 100) << desk << QPoint(0, 100);
+    QTest::newRow("both") << QPoint(-2000, -2000) << desk << QPoint(0, 24);
+    QTest::newRow("second screen to the right")
+        << QPoint(1100, -30) << QRect(1280, 0, 1024, 768) << QPoint(1280, 0);
+  }
+  void a_window_larger_than_the_screen_keeps_its_corner_on_it() {
+    QFETCH(QPoint, origin);
+    QFETCH(QRect, available);
+    QFETCH(QPoint, placed);
+    QCOMPARE(kelvora::ui::KeptOnScreen(origin, available), placed);
+  }
 };
 
 QTEST_MAIN(FrmCostListTest)
