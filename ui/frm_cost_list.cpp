@@ -12,8 +12,10 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QStatusBar>
+#include <QToolTip>
 #include <algorithm>
 #include <climits>
 #include <optional>
@@ -459,7 +461,20 @@ void FrmCostList::setPrintService(std::unique_ptr<PrintService> service) {
   printService_ = std::move(service);
 }
 
+QString FrmCostList::PrintUnderWayNote() {
+  return QStringLiteral("正在打印：上一份送出之前，不能再打印。");
+}
+
 void FrmCostList::Print() {
+  // The window answers its events while the print service is asked, so
+  // 打印 can come again before the first print has ended: it is refused,
+  // with a note under the menu bar, not queued.
+  if (printing_) {
+    QToolTip::showText(menuBar()->mapToGlobal(QPoint(0, menuBar()->height())), PrintUnderWayNote(),
+                       menuBar());
+    return;
+  }
+  const QScopedValueRollback busy(printing_, true);
   if (!printService_) printService_ = SystemPrintService();
   const PrintResult result = printService_->Print(
       JobName(),

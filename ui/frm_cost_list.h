@@ -84,8 +84,11 @@ class FrmCostList : public QMainWindow, private SheetObserver {
 
   // "打印": the client area as it looks now onto one page of the default
   // printer, one job, no dialog. When nothing is printed, a message box
-  // says why; nothing else changes.
+  // says why; nothing else changes. The window answers its events while
+  // the print is under way; a second 打印 meanwhile is refused with
+  // PrintUnderWayNote beside the menu bar.
   void Print();
+  static QString PrintUnderWayNote();
 
   // Shows a kept quotation exactly: every field takes its text without a
   // Change, the status bar is refreshed once and the error marks follow
@@ -126,6 +129,7 @@ class FrmCostList : public QMainWindow, private SheetObserver {
   CostSheet sheet_;
   std::unique_ptr<about::AboutBox> aboutBox_;
   std::unique_ptr<PrintService> printService_;  // made at the first print
+  bool printing_ = false;
   QWidget* client_ = nullptr;
   FieldTable fields_{};
   FieldCombo* combo_ = nullptr;

@@ -6,14 +6,30 @@
 // libcups is loaded at the first print, not at start-up: it brings some
 // twenty libraries of its own (TLS, Kerberos, service discovery) that a
 // window which never prints does not need.
+//
+// The service is asked and sent the job from threads of their own, while
+// the window goes on answering its events: a service that takes the
+// connection and never answers would otherwise freeze the window for as long
+// as libcups waits (a minute). After kPatience in all the print is given up
+// as unanswered; the thread still waiting ends on its own, its answer
+// dropped. Each thread talks to the service over a connection of its own.
 
 #include <cups/cups.h>
 
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QLibrary>
 #include <QPageSize>
 #include <QSizeF>
+#include <QTimer>
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <thread>
 
 #include "ui/printing.h"
 
@@ -136,6 +152,87 @@ QPageLayout DefaultLayout(cups_dest_t* dest) {
                      QPageLayout::Millimeter);
 }
 
+constexpr std::chrono::milliseconds kPatience{10000};
+
+// Runs `work` on a thread of its own and waits for its answer, serving the
+// window's events meanwhile, until `deadline`. None when the deadline came
+// first, or when the program is ending: the thread then finishes alone.
+template <typename T>
+std::optional<T> AskAway(std::function<T()> work, const QDeadlineTimer& deadline) {
+  struct Answer {
+    std::mutex mutex;
+    std::optional<T> value;
+  };
+  auto answer = std::make_shared<Answer>();
+  std::thread thread([answer, work = std::move(work)] {
+    T value = work();
+    const std::lock_guard lock(answer->mutex);
+    answer->value = std::move(value);
+  });
+  auto answered = [&answer] {
+    const std::lock_guard lock(answer->mutex);
+    return answer->value.has_value();
+  };
+  QEventLoop loop;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (answered() || deadline.hasExpired()) loop.quit();
+  });
+  poll.start(10);
+  if (!answered()) loop.exec();
+  if (!answered()) {
+    thread.detach();
+    return std::nullopt;
+  }
+  thread.join();
+  return std::move(answer->value);
+}
+
+// The default printer as the service describes it, or why there is none.
+struct Destination {
+  std::optional<PrintResult> refusal;  // set when nothing can be printed
+  QString printer;
+  std::string name;
+  QPageLayout layout;
+};
+
+Destination FindDestination() {
+  std::unique_ptr<cups_dest_t, DestFree> dest(
+      Cups().cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr));
+  if (!dest) {
+    if (ServiceDown(Cups().cupsLastError()) || !ServiceAnswers()) {
+      return {PrintResult{PrintResult::Kind::kServiceDown, {}, {}}, {}, {}, {}};
+    }
+    return {PrintResult{PrintResult::Kind::kNoDefaultPrinter, {}, {}}, {}, {}, {}};
+  }
+  const QString printer = QString::fromUtf8(dest->name);
+  const char* accepting =
+      Cups().cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
+  if (accepting && std::string_view(accepting) == "false") {
+    return {PrintResult{PrintResult::Kind::kRefused, printer, {}}, printer, {}, {}};
+  }
+  return {std::nullopt, printer, dest->name, DefaultLayout(dest.get())};
+}
+
+PrintResult SendJob(const Destination& dest, const QByteArray& title, const QByteArray& pdf) {
+  const char* name = dest.name.c_str();
+  const int job = Cups().cupsCreateJob(CUPS_HTTP_DEFAULT, name, title.constData(), 0, nullptr);
+  if (job == 0) return LastError(dest.printer);
+  if (Cups().cupsStartDocument(CUPS_HTTP_DEFAULT, name, job, title.constData(), CUPS_FORMAT_PDF,
+                               1) != HTTP_STATUS_CONTINUE ||
+      Cups().cupsWriteRequestData(CUPS_HTTP_DEFAULT, pdf.constData(),
+                                  static_cast<std::size_t>(pdf.size())) != HTTP_STATUS_CONTINUE) {
+    PrintResult failed = LastError(dest.printer);
+    Cups().cupsFinishDocument(CUPS_HTTP_DEFAULT, name);
+    Cups().cupsCancelJob2(CUPS_HTTP_DEFAULT, name, job, 0);
+    return failed;
+  }
+  if (Cups().cupsFinishDocument(CUPS_HTTP_DEFAULT, name) > IPP_STATUS_OK_EVENTS_COMPLETE) {
+    return LastError(dest.printer);
+  }
+  return {PrintResult::Kind::kPrinted, dest.printer, {}};
+}
+
 class CupsPrintService final : public PrintService {
  public:
   PrintResult Print(const QString& jobName, const PageDrawer& draw) override {
@@ -143,41 +240,27 @@ class CupsPrintService final : public PrintService {
       return {
           PrintResult::Kind::kFailed, {}, QStringLiteral("无法载入 libcups：") + Cups().failure};
     }
-    std::unique_ptr<cups_dest_t, DestFree> dest(
-        Cups().cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr));
-    if (!dest) {
-      if (ServiceDown(Cups().cupsLastError()) || !ServiceAnswers()) {
-        return {PrintResult::Kind::kServiceDown, {}, {}};
-      }
-      return {PrintResult::Kind::kNoDefaultPrinter, {}, {}};
-    }
-    const QString printer = QString::fromUtf8(dest->name);
-    const char* accepting =
-        Cups().cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
-    if (accepting && std::string_view(accepting) == "false") {
-      return {PrintResult::Kind::kRefused, printer, {}};
-    }
+    const PrintResult unanswered{PrintResult::Kind::kServiceDown, {}, {}};
+    const QDeadlineTimer deadline(kPatience);
+    const std::optional<Destination> dest = AskAway<Destination>(FindDestination, deadline);
+    if (!dest) return unanswered;
+    if (dest->refusal) return *dest->refusal;
 
-    const QByteArray title = jobName.toUtf8();
-    const QByteArray pdf = RenderPdf(jobName, DefaultLayout(dest.get()), draw);
-    if (pdf.isEmpty()) return {PrintResult::Kind::kFailed, printer, QStringLiteral("页面无法生成")};
-
-    const int job =
-        Cups().cupsCreateJob(CUPS_HTTP_DEFAULT, dest->name, title.constData(), 0, nullptr);
-    if (job == 0) return LastError(printer);
-    if (Cups().cupsStartDocument(CUPS_HTTP_DEFAULT, dest->name, job, title.constData(),
-                                 CUPS_FORMAT_PDF, 1) != HTTP_STATUS_CONTINUE ||
-        Cups().cupsWriteRequestData(CUPS_HTTP_DEFAULT, pdf.constData(),
-                                    static_cast<std::size_t>(pdf.size())) != HTTP_STATUS_CONTINUE) {
-      PrintResult failed = LastError(printer);
-      Cups().cupsFinishDocument(CUPS_HTTP_DEFAULT, dest->name);
-      Cups().cupsCancelJob2(CUPS_HTTP_DEFAULT, dest->name, job, 0);
-      return failed;
+    // The page is drawn here, from the window's widgets; only the sending
+    // waits elsewhere.
+    const QByteArray pdf = RenderPdf(jobName, dest->layout, draw);
+    if (pdf.isEmpty()) {
+      return {PrintResult::Kind::kFailed, dest->printer, QStringLiteral("页面无法生成")};
     }
-    if (Cups().cupsFinishDocument(CUPS_HTTP_DEFAULT, dest->name) > IPP_STATUS_OK_EVENTS_COMPLETE) {
-      return LastError(printer);
+    const std::optional<PrintResult> sent = AskAway<PrintResult>(
+        [dest = *dest, title = jobName.toUtf8(), pdf] { return SendJob(dest, title, pdf); },
+        deadline);
+    if (!sent) {
+      PrintResult lost = unanswered;
+      lost.printer = dest->printer;
+      return lost;
     }
-    return {PrintResult::Kind::kPrinted, printer, {}};
+    return *sent;
   }
 };
 

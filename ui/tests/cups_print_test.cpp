@@ -2,8 +2,13 @@
 // its own socket, with one raw queue, the default, that writes each job to
 // a file. The page is read back with poppler's tools.
 
+#include <arpa/inet.h>
 #include <cups/cups.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <QAction>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +16,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QToolTip>
 #include <QtTest>
 #include <memory>
 
@@ -248,6 +255,41 @@ class CupsPrintTest : public QObject {
     admin(QStringLiteral("lpadmin"), {QStringLiteral("-x"), QString::fromLatin1(kQueue)});
     const PrintResult result = print();
     QCOMPARE(static_cast<int>(result.kind), static_cast<int>(PrintResult::Kind::kNoDefaultPrinter));
+  }
+
+  // A service that takes the connection and never answers: the window goes
+  // on serving its events (a second 打印 among them, refused with a note),
+  // and the print is given up as unanswered.
+  void a_service_that_never_answers_is_given_up_while_the_window_answers() {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(listener >= 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    QVERIFY(bind(listener, reinterpret_cast<sockaddr*>(&address), length) == 0);
+    QVERIFY(listen(listener, 8) == 0);  // the system takes connections; no one answers
+    QVERIFY(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0);
+    const QByteArray server = qgetenv("CUPS_SERVER");
+    qputenv("CUPS_SERVER", "127.0.0.1:" + QByteArray::number(ntohs(address.sin_port)));
+
+    int ticks = 0;
+    QTimer ticking;
+    connect(&ticking, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticking.start(50);
+    QString note;
+    QTimer::singleShot(300, [&] {
+      window_->printAction()->trigger();
+      note = QToolTip::text();
+    });
+    window_->printAction()->trigger();
+    ticking.stop();
+    qputenv("CUPS_SERVER", server);
+    ::close(listener);
+
+    QCOMPARE(note, kelvora::ui::FrmCostList::PrintUnderWayNote());
+    QVERIFY2(ticks > 20, qPrintable(QString::number(ticks)));
+    QCOMPARE(window_.modals().TakeMessage(), QStringLiteral("Kelvora|未打印：打印服务没有应答。"));
   }
 
   void a_stopped_service_is_told_apart_from_a_missing_printer() {
