@@ -1,16 +1,21 @@
 #include "quotation/quotation_file.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QJsonValue>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
+
+#include "quotation/system_files.h"
 
 namespace kelvora::quotation {
 namespace {
@@ -181,12 +186,9 @@ bool ReadBytes(std::string_view name, std::string_view bytes, FieldTexts& texts,
 
 bool ReadFile(const std::string& path, FieldTexts& texts, std::string& error) {
   QFile file(QString::fromStdString(path));
-  if (QFileInfo(file).isDir()) {
-    error = NamedError(path, "是文件夹");
-    return false;
-  }
-  if (!file.open(QIODevice::ReadOnly)) {
-    error = NamedError(path, "无法读取（" + file.errorString().toStdString() + "）");
+  std::string reason;
+  if (!OpenRegularFile(file, reason)) {
+    error = NamedError(path, reason);
     return false;
   }
   // One byte past the limit is enough to refuse, whatever the file's size.
@@ -200,31 +202,79 @@ bool ReadFile(const std::string& path, FieldTexts& texts, std::string& error) {
                    texts, error);
 }
 
+bool SaveSteps::Open(QSaveFile& file) {
+  return file.open(QIODevice::WriteOnly);
+}
+
+qint64 SaveSteps::Write(QSaveFile& file, const char* data, qint64 size) {
+  return file.write(data, size);
+}
+
+bool SaveSteps::Commit(QSaveFile& file) {
+  return file.commit();
+}
+
+int SaveSteps::LastError() const {
+  return LastSystemError();
+}
+
+namespace {
+
+// A save is written to a temporary file beside the quotation, NAME.XXXXXX,
+// which replaces it once complete. A save that was killed before that may
+// have left its temporary file behind; the next save of the same file
+// removes it.
+void RemoveStrayTemporaries(const QString& path) {
+  const QFileInfo target(path);
+  const QDir folder = target.absoluteDir();
+  const QRegularExpression stray(QRegularExpression::anchoredPattern(
+      QRegularExpression::escape(target.fileName()) + QStringLiteral("\\.[A-Za-z0-9]{6}")));
+  for (const QString& name : folder.entryList({target.fileName() + QStringLiteral(".??????")},
+                                              QDir::Files | QDir::Hidden | QDir::System)) {
+    if (stray.match(name).hasMatch()) QFile::remove(folder.filePath(name));
+  }
+}
+
+}  // namespace
+
 bool WriteFile(const std::string& path, const FieldTexts& texts, std::string& error) {
+  SaveSteps steps;
+  return WriteFile(path, texts, error, steps);
+}
+
+bool WriteFile(const std::string& path, const FieldTexts& texts, std::string& error,
+               SaveSteps& steps) {
   QDateTime now = QDateTime::currentDateTime();
   now.setOffsetFromUtc(now.offsetFromUtc());
   const std::string document = Serialize(texts, now);
-  // Written beside the old file and put in its place only when complete;
-  // QSaveFile discards the new one on any failure.
-  QSaveFile file(QString::fromStdString(path));
-  if (file.open(QIODevice::WriteOnly)) {
-    // A write the system takes only in part (a full disk, a size limit)
-    // is a failure too: the unfinished file must not replace the old one.
-    const auto size = static_cast<qint64>(document.size());
-    if (file.write(document.data(), size) == size) {
-      if (file.commit()) return true;
-    } else {
-      const std::string reason = file.error() != QFileDevice::NoError
-                                     ? file.errorString().toStdString()
-                                     : std::string("写入不完整");
+  const QString name = QString::fromStdString(path);
+  RemoveStrayTemporaries(name);
+  // Written beside the old file and put in its place only when every write
+  // and the final flush succeeded; on any failure the new file is dropped
+  // and the old one stays as it was.
+  QSaveFile file(name);
+  auto fail = [&](int code) {
+    std::string reason = SystemReason(code);
+    if (reason.empty()) reason = file.errorString().toStdString();
+    error = NamedError(path, "无法保存（" + reason + "）");
+    return false;
+  };
+  if (!steps.Open(file)) return fail(steps.LastError());
+  // In pieces: a write the system takes only in part (a full disk, a size
+  // limit) is a failure like a refused one.
+  constexpr std::size_t kPiece = 16 * 1024;
+  for (std::size_t at = 0; at < document.size(); at += kPiece) {
+    const auto size = static_cast<qint64>(std::min(kPiece, document.size() - at));
+    if (steps.Write(file, document.data() + at, size) != size) {
+      const int code = steps.LastError();
       file.cancelWriting();
-      file.commit();  // removes the unfinished file
-      error = NamedError(path, "无法保存（" + reason + "）");
-      return false;
+      file.commit();  // drops the unfinished file
+      return fail(code);
     }
   }
-  error = NamedError(path, "无法保存（" + file.errorString().toStdString() + "）");
-  return false;
+  // The commit flushes, syncs and renames; on a failure it drops the file.
+  if (!steps.Commit(file)) return fail(steps.LastError());
+  return true;
 }
 
 }  // namespace kelvora::quotation

@@ -15,7 +15,10 @@
 
 #include "sheet/cost_sheet.h"
 
+#include <QtGlobal>
+
 class QDateTime;
+class QSaveFile;
 
 namespace kelvora::quotation {
 
@@ -57,8 +60,25 @@ bool ReadBytes(std::string_view name, std::string_view bytes, FieldTexts& texts,
                std::string& error);
 
 // Writes the texts to `path` atomically, stamped with the time now: a failed
-// save leaves the file that was there as it was. On failure `error` names
-// the file and the reason.
+// save leaves the file that was there as it was, byte for byte, and leaves
+// no temporary file behind. On failure `error` names the file and the
+// system's reason ("磁盘已满").
 bool WriteFile(const std::string& path, const FieldTexts& texts, std::string& error);
+
+// The steps of a save on the system, in order: open the temporary file,
+// write it in pieces, commit it in place of the old file. A test replaces
+// them to make any one fail.
+class SaveSteps {
+ public:
+  virtual ~SaveSteps() = default;
+  virtual bool Open(QSaveFile& file);
+  // The count of bytes taken; fewer than `size` is a failure.
+  virtual qint64 Write(QSaveFile& file, const char* data, qint64 size);
+  virtual bool Commit(QSaveFile& file);
+  // The system's code of the error of the step that failed.
+  virtual int LastError() const;
+};
+bool WriteFile(const std::string& path, const FieldTexts& texts, std::string& error,
+               SaveSteps& steps);
 
 }  // namespace kelvora::quotation

@@ -18,6 +18,7 @@
 
 #include "calc/numeric_text.h"
 #include "quotation/quotation_file.h"
+#include "quotation/system_files.h"
 
 namespace kelvora::quote {
 namespace {
@@ -368,6 +369,13 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
         eq < 0 ? std::nullopt : FieldByName(value.left(eq).toStdString());
     if (!field)
       return usage(QStringLiteral("--set %1: not FIELD=TEXT with a known field").arg(value));
+    // Held to the window's limit, so that no quotation is written that the
+    // window or this program would refuse to read.
+    if (value.size() - eq - 1 > kMaxFieldLength) {
+      return usage(QStringLiteral("--set %1: the text is longer than %2 characters")
+                       .arg(value.left(eq))
+                       .arg(kMaxFieldLength));
+    }
     edits.push_back({*field, value.mid(eq + 1).toStdString()});
   }
 
@@ -430,7 +438,15 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
                    quotation::TextsOf(sheet));
     }
   }
+  // What could not be written out is a failure, not a result: a full disk,
+  // a closed standard output. (A closed pipe ends the program on its signal,
+  // quietly, as for any filter.)
   out.flush();
+  if (!out) {
+    err << "kelvora-quote: 无法写出结果（" << quotation::SystemReason(quotation::LastSystemError())
+        << "）\n";
+    status = kExitFileFailed;
+  }
   if (writers) {
     for (const std::string& error : writers->Finish()) {
       err << "kelvora-quote: " << error << "\n";

@@ -19,8 +19,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+
 #include <csignal>
+#include <cstring>
 #endif
+
+#include <QSaveFile>
+
+#include "quotation/tests/full_disk.h"
 
 namespace kelvora::quotation {
 namespace {
@@ -259,10 +268,163 @@ TEST(QuotationFile, AWriteRefusedPartWayKeepsTheOldFile) {
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(1);
       },
       path, longer);
-  EXPECT_NE(said.find("无法保存"), std::string::npos) << said;
+  EXPECT_NE(said.find("无法保存（文件过大）"), std::string::npos) << said;
   EXPECT_EQ(Slurp(QString::fromStdString(path)), before);
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"old.kvq"})
       << "the unfinished file is removed";
+}
+
+// On a full disk, with nothing or a little room left, a save fails with the
+// system's reason and leaves the old file as it was.
+TEST(QuotationFile, ASaveOnAFullDiskKeepsTheOldFile) {
+  for (const qint64 left : {qint64{0}, qint64{4096}}) {
+    SCOPED_TRACE(left);
+    testing::FullDisk disk;
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    const std::string path = disk.path("q.kvq").toStdString();
+    std::string error;
+    ASSERT_TRUE(WriteFile(path, StartUpTexts(), error)) << error;
+    const std::string before = Slurp(QString::fromStdString(path));
+    disk.Fill(left);
+    FieldTexts longer = SampleTexts();
+    longer[Index(Field::TxtWireType)] = std::string(20000, 'x');
+    EXPECT_FALSE(WriteFile(path, longer, error));
+    EXPECT_NE(error.find("无法保存（磁盘已满）"), std::string::npos) << error;
+    EXPECT_EQ(Slurp(QString::fromStdString(path)), before);
+    EXPECT_EQ(QDir(QFileInfo(QString::fromStdString(path)).path()).entryList(QDir::Files),
+              (QStringList{"filler", "q.kvq"}));
+  }
+}
+#endif
+
+// Each step of a save made to fail in turn: opening, every piece written
+// (or taken only in part), the commit.
+class FailingStep : public SaveSteps {
+ public:
+  FailingStep(int failAt, int code, bool partly) : failAt_(failAt), code_(code), partly_(partly) {}
+  bool Open(QSaveFile& file) override { return !Fails() && SaveSteps::Open(file); }
+  qint64 Write(QSaveFile& file, const char* data, qint64 size) override {
+    if (!Fails()) return SaveSteps::Write(file, data, size);
+    return partly_ ? SaveSteps::Write(file, data, size / 2) : -1;
+  }
+  bool Commit(QSaveFile& file) override {
+    if (Fails()) {
+      file.cancelWriting();
+      file.commit();
+      return false;
+    }
+    return SaveSteps::Commit(file);
+  }
+  int LastError() const override { return code_; }
+  int steps() const { return step_; }
+
+ private:
+  bool Fails() { return ++step_ == failAt_; }
+  int step_ = 0;
+  int failAt_;
+  int code_;
+  bool partly_;
+};
+
+TEST(QuotationFile, AFailureAtAnyStepOfASaveKeepsTheOldFile) {
+  QTemporaryDir dir;
+  const std::string path = dir.filePath("q.kvq").toStdString();
+  std::string error;
+  ASSERT_TRUE(WriteFile(path, StartUpTexts(), error));
+  const std::string before = Slurp(QString::fromStdString(path));
+  FieldTexts longer = SampleTexts();
+  longer[Index(Field::TxtWireType)] = std::string(40000, 'x');  // three pieces
+
+  FailingStep counting(0, 0, false);
+  ASSERT_TRUE(WriteFile(path, longer, error, counting)) << error;
+  const int steps = counting.steps();
+  EXPECT_EQ(steps, 5) << "open, three pieces, commit";
+  ASSERT_TRUE(WriteFile(path, StartUpTexts(), error));
+
+#ifdef _WIN32
+  const struct {
+    int code;
+    const char* reason;
+  } codes[] = {{112, "磁盘已满"}, {5, "没有权限"}};
+#else
+  const struct {
+    int code;
+    const char* reason;
+  } codes[] = {{ENOSPC, "磁盘已满"}, {EIO, "磁盘读写出错"}, {EDQUOT, "超出磁盘配额"}};
+#endif
+  for (int at = 1; at <= steps; ++at) {
+    for (const auto& c : codes) {
+      for (const bool partly : {false, true}) {
+        SCOPED_TRACE(::testing::Message()
+                     << "step " << at << ", " << c.reason << (partly ? ", taken in part" : ""));
+        FailingStep failing(at, c.code, partly);
+        EXPECT_FALSE(WriteFile(path, longer, error, failing));
+        EXPECT_NE(error.find(std::string("无法保存（") + c.reason + "）"), std::string::npos)
+            << error;
+        EXPECT_EQ(Slurp(QString::fromStdString(path)), before);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"q.kvq"});
+      }
+    }
+  }
+}
+
+// A temporary file that a killed save left beside the quotation is removed
+// by the next save of it; other files stay.
+TEST(QuotationFile, TheNextSaveRemovesATemporaryFileLeftBehind) {
+  QTemporaryDir dir;
+  for (const char* name : {"q.kvq.Ab3xZ9", "q.kvq.notes", "other.kvq.Ab3xZ9"}) {
+    QFile f(dir.filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  std::string error;
+  ASSERT_TRUE(WriteFile(dir.filePath("q.kvq").toStdString(), StartUpTexts(), error)) << error;
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
+            (QStringList{"other.kvq.Ab3xZ9", "q.kvq", "q.kvq.notes"}));
+}
+
+#ifndef _WIN32
+// Only a regular file, or a link to one, is read: a FIFO, a socket or a
+// device is refused at once, before anything could block.
+TEST(QuotationFile, OnlyRegularFilesAreRead) {
+  QTemporaryDir dir;
+  const QString regular = dir.filePath("q.kvq");
+  std::string error;
+  ASSERT_TRUE(WriteFile(regular.toStdString(), SampleTexts(), error));
+  ASSERT_TRUE(QFile::link(regular, dir.filePath("link.kvq")));
+  const QString fifo = dir.filePath("fifo.kvq");
+  ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const QString socketPath = dir.filePath("s.kvq");
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, QFile::encodeName(socketPath).constData(),
+               sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+  const struct {
+    QString path;
+    const char* reason;  // empty: read
+  } cases[] = {
+      {dir.filePath("link.kvq"), ""},
+      {fifo, "是命名管道，不是普通文件"},
+      {socketPath, "是套接字，不是普通文件"},
+      {"/dev/zero", "是设备，不是普通文件"},
+      {dir.path(), "是文件夹"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    FieldTexts texts = StartUpTexts();
+    const bool read = ReadFile(c.path.toStdString(), texts, error);
+    if (*c.reason == '\0') {
+      EXPECT_TRUE(read) << error;
+      EXPECT_EQ(texts, SampleTexts());
+    } else {
+      EXPECT_FALSE(read);
+      EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+      EXPECT_NE(error.find(c.path.toStdString()), std::string::npos) << error;
+    }
+  }
+  ::close(sock);
 }
 #endif
 

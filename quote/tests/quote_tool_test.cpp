@@ -8,9 +8,12 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <sstream>
+#include <streambuf>
 
 #include "quotation/quotation_file.h"
+#include "quotation/tests/full_disk.h"
 
 namespace kelvora::quote {
 namespace {
@@ -273,6 +276,60 @@ TEST_F(QuoteTest, ExitStatuses) {
       EXPECT_EQ(Lines(run.out).size(), static_cast<std::size_t>(c.sheetsPrinted));
     }
   }
+}
+
+// Output that could not be written is a failure, whatever became of it.
+TEST_F(QuoteTest, LostOutputIsAFailure) {
+  struct Refusing : std::streambuf {
+    int overflow(int) override {
+      errno = ENOSPC;
+      return traits_type::eof();
+    }
+  } refusing;
+  std::ostream out(&refusing);
+  std::istringstream in;
+  std::ostringstream err;
+  const QStringList args{"kelvora-quote", "--new", "--format", "csv"};
+  EXPECT_EQ(RunQuote(args, in, out, err), kExitFileFailed);
+  EXPECT_EQ(Lines(err.str()), std::vector<std::string>{"kelvora-quote: 无法写出结果（磁盘已满）"});
+}
+
+// A --set text the window would refuse is refused before anything is read
+// or written, so no file is written that could not be read again.
+TEST_F(QuoteTest, ATextLongerThanAFieldTakesIsAUsageError) {
+  QTemporaryDir out;
+  const Outcome run = Quote({"--new", "--out", out.path(), "--set",
+                             "TxtWireType=" + QString(kMaxFieldLength + 1, QChar('x'))});
+  EXPECT_EQ(run.status, kExitUsage);
+  EXPECT_NE(run.err.find("--set TxtWireType: the text is longer than 65535 characters"),
+            std::string::npos)
+      << run.err.substr(0, 200);
+  EXPECT_TRUE(QDir(out.path()).isEmpty());
+  EXPECT_EQ(Quote({"--new", "--out", out.path(), "--set",
+                   "TxtWireType=" + QString(kMaxFieldLength, QChar('x'))})
+                .status,
+            kExitOk);
+}
+
+// --out onto a full disk: the old quotation stays whole and the program
+// fails.
+TEST_F(QuoteTest, OutOntoAFullDiskFailsAndKeepsTheOldFile) {
+  testing::FullDisk disk;
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  const QString kept = disk.path("q.kvq");
+  std::string error;
+  ASSERT_TRUE(quotation::WriteFile(kept.toStdString(), quotation::StartUpTexts(), error));
+  QFile file(kept);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray before = file.readAll();
+  file.close();
+  disk.Fill(4096);
+  const Outcome run = Quote(
+      {"--set", "TxtWireType=" + QString(20000, QChar('x')), "--out", disk.path(QString()), kept});
+  EXPECT_EQ(run.status, kExitFileFailed);
+  EXPECT_NE(run.err.find("磁盘已满"), std::string::npos) << run.err;
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), before);
 }
 
 TEST_F(QuoteTest, AFailedFileIsOneLineNamingItAndTheOthersGoOn) {
