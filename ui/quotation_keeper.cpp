@@ -1,5 +1,6 @@
 #include "ui/quotation_keeper.h"
 
+#include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -7,6 +8,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -52,6 +54,23 @@ QString ChooseWithDialog(QWidget* parent, QuotationKeeper::Choice choice,
   return dialog.selectedFiles().front();
 }
 
+QuotationKeeper::Changed AskAboutChangedFile(QWidget* parent, const QString& file) {
+  QMessageBox box(QMessageBox::Question, Utf8(identity::kTitle),
+                  QStringLiteral("报价单“%1”在打开之后已被其他程序修改。要覆盖它吗？")
+                      .arg(QDir::toNativeSeparators(file)),
+                  QMessageBox::NoButton, parent);
+  QPushButton* overwrite = box.addButton(QStringLiteral("覆盖"), QMessageBox::DestructiveRole);
+  QPushButton* saveAs = box.addButton(QStringLiteral("另存为…"), QMessageBox::AcceptRole);
+  QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+  box.setDefaultButton(saveAs);
+  box.setEscapeButton(cancel);
+  box.setWindowModality(Qt::ApplicationModal);
+  box.exec();
+  if (box.clickedButton() == overwrite) return QuotationKeeper::Changed::kOverwrite;
+  if (box.clickedButton() == saveAs) return QuotationKeeper::Changed::kSaveAs;
+  return QuotationKeeper::Changed::kCancel;
+}
+
 QMessageBox::StandardButton AskToSave(QWidget* parent) {
   look::EnsureToolkitTranslations();  // 保存, 放弃, 取消
   QMessageBox box(QMessageBox::Question, Utf8(identity::kTitle),
@@ -72,7 +91,8 @@ QuotationKeeper::QuotationKeeper(const CostSheet& sheet, Restorer restore, QWidg
       chooseFile_([dialogParent](Choice c, const QString& s) {
         return ChooseWithDialog(dialogParent, c, s);
       }),
-      ask_([dialogParent] { return AskToSave(dialogParent); }) {}
+      ask_([dialogParent] { return AskToSave(dialogParent); }),
+      askChanged_([this] { return AskAboutChangedFile(dialogParent_, file_); }) {}
 
 bool QuotationKeeper::HasUnsavedChanges() const {
   return !file_.isEmpty() && quotation::TextsOf(sheet_) != kept_;
@@ -101,6 +121,7 @@ bool QuotationKeeper::Open(const QString& path) {
   restore_(texts);
   file_ = QFileInfo(path).absoluteFilePath();
   kept_ = quotation::TextsOf(sheet_);
+  onDisk_ = FingerprintOf(file_);
   lastFolder_ = QFileInfo(file_).absolutePath();
   return true;
 }
@@ -111,7 +132,21 @@ bool QuotationKeeper::OpenChosen() {
 }
 
 bool QuotationKeeper::Save() {
-  return file_.isEmpty() ? SaveAs() : SaveTo(file_);
+  if (file_.isEmpty()) return SaveAs();
+  // Someone else changed the file since the sheet last read or wrote it: it
+  // is not overwritten unasked. A file that was deleted is written again.
+  const Fingerprint now = FingerprintOf(file_);
+  if (now.exists && now != onDisk_) {
+    switch (askChanged_()) {
+      case Changed::kOverwrite:
+        break;
+      case Changed::kSaveAs:
+        return SaveAs();
+      case Changed::kCancel:
+        return false;
+    }
+  }
+  return SaveTo(file_);
 }
 
 bool QuotationKeeper::SaveAs() {
@@ -128,8 +163,25 @@ bool QuotationKeeper::SaveTo(const QString& path) {
   }
   file_ = QFileInfo(path).absoluteFilePath();
   kept_ = texts;
+  onDisk_ = FingerprintOf(file_);
   lastFolder_ = QFileInfo(file_).absolutePath();
   return true;
+}
+
+QuotationKeeper::Fingerprint QuotationKeeper::FingerprintOf(const QString& path) {
+  Fingerprint print;
+  const QFileInfo info(path);
+  if (!info.isFile()) return print;
+  print.exists = true;
+  print.size = info.size();
+  print.modified = info.lastModified();
+  QFile file(path);
+  if (file.open(QIODevice::ReadOnly)) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    print.hash = hash.result();
+  }
+  return print;
 }
 
 // The sheet's own file, or a name from today's date in the last folder.

@@ -9,6 +9,7 @@
 // The keeper holds what it needs and no more: the sheet, a way to show a
 // restored quotation, and the widget its dialogs belong to.
 
+#include <QDateTime>
 #include <QMessageBox>
 #include <QObject>
 #include <QString>
@@ -62,12 +63,27 @@ class QuotationKeeper : public QObject {
   // Save, Discard or Cancel, when there are unsaved changes.
   using Question = std::function<QMessageBox::StandardButton()>;
   void setQuestion(Question question) { ask_ = std::move(question); }
+  // 覆盖, 另存为… or 取消, when the sheet's file was changed by someone else
+  // since the sheet last read or wrote it.
+  enum class Changed { kOverwrite, kSaveAs, kCancel };
+  using ChangedQuestion = std::function<Changed()>;
+  void setChangedQuestion(ChangedQuestion question) { askChanged_ = std::move(question); }
 
  protected:
   // Installed on a widget, takes the drags and drops of one quotation file.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The file as the sheet last read or wrote it.
+  struct Fingerprint {
+    bool exists = false;
+    qint64 size = 0;
+    QDateTime modified;
+    QByteArray hash;
+    bool operator==(const Fingerprint&) const = default;
+  };
+  static Fingerprint FingerprintOf(const QString& path);
+
   bool SaveTo(const QString& path);
   QString SuggestedPath() const;
   // The folder of the last file opened or saved, else Documents.
@@ -79,9 +95,11 @@ class QuotationKeeper : public QObject {
   QWidget* dialogParent_;
   QString file_;
   quotation::FieldTexts kept_{};  // what the file holds
-  QString lastFolder_;            // empty until a file is opened or saved
+  Fingerprint onDisk_;
+  QString lastFolder_;  // empty until a file is opened or saved
   FileChooser chooseFile_;
   Question ask_;
+  ChangedQuestion askChanged_;
 };
 
 }  // namespace kelvora::ui

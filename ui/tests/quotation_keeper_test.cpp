@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "quotation/quotation_file.h"
+#include "quotation/tests/full_disk.h"
 #include "resources/tests/modal_watch.h"
 #include "ui/quotation_keeper.h"
 
@@ -156,6 +157,71 @@ class QuotationKeeperTest : public QObject {
     QCOMPARE(keeper_->MayLeaveSheet(), mayLeave);
     QCOMPARE(asked_, asks ? 1 : 0);
     QCOMPARE(saved(file, Field::TxtCoreWg), std::string(savedAfter ? "7" : ""));
+  }
+
+  // A file that someone else changed since the sheet read it is not
+  // overwritten unasked; an unchanged or a deleted one is written at once.
+  void a_file_changed_by_someone_else_is_not_overwritten_unasked_data() {
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("asks");
+    QTest::addColumn<std::string>("fileHolds");  // TxtWireType
+    QTest::addColumn<bool>("savedAs");
+    using C = QuotationKeeper::Changed;
+    QTest::newRow("unchanged") << "" << int(C::kCancel) << false << std::string("ours") << false;
+    QTest::newRow("deleted: written again")
+        << "delete" << int(C::kCancel) << false << std::string("ours") << false;
+    QTest::newRow("changed, overwritten")
+        << "change" << int(C::kOverwrite) << true << std::string("ours") << false;
+    QTest::newRow("changed, saved elsewhere")
+        << "change" << int(C::kSaveAs) << true << std::string("theirs") << true;
+    QTest::newRow("changed, cancelled")
+        << "change" << int(C::kCancel) << true << std::string("theirs") << false;
+  }
+  void a_file_changed_by_someone_else_is_not_overwritten_unasked() {
+    QFETCH(QString, meanwhile);
+    QFETCH(int, answer);
+    QFETCH(bool, asks);
+    QFETCH(std::string, fileHolds);
+    QFETCH(bool, savedAs);
+    int askedChanged = 0;
+    keeper_->setChangedQuestion([&] {
+      ++askedChanged;
+      return static_cast<QuotationKeeper::Changed>(answer);
+    });
+    const QString file = writeFile(QStringLiteral("q.kvq"), Field::TxtWireType, "");
+    QVERIFY(keeper_->Open(file));
+    sheet_->SetText(Field::TxtWireType, "ours");
+    if (meanwhile == QStringLiteral("change")) {
+      writeFile(QStringLiteral("q.kvq"), Field::TxtWireType, "theirs");
+    } else if (meanwhile == QStringLiteral("delete")) {
+      QVERIFY(QFile::remove(file));
+    }
+    answer_ = path(QStringLiteral("elsewhere.kvq"));
+    QFile::remove(answer_);
+    keeper_->Save();
+    QCOMPARE(askedChanged, asks ? 1 : 0);
+    QCOMPARE(saved(file, Field::TxtWireType), fileHolds);
+    QCOMPARE(QFile::exists(answer_), savedAs);
+    QCOMPARE(keeper_->HasUnsavedChanges(), fileHolds == "theirs" && !savedAs);
+  }
+
+  // A save that the disk refuses is reported with the system's reason, and
+  // the sheet stays unsaved.
+  void a_save_on_a_full_disk_is_reported_and_the_sheet_stays_unsaved() {
+    kelvora::testing::FullDisk disk;
+    if (!disk.mounted()) QSKIP(disk.why().c_str());
+    const QString file = disk.path(QStringLiteral("q.kvq"));
+    std::string error;
+    QVERIFY(quotation::WriteFile(file.toStdString(), quotation::StartUpTexts(), error));
+    QVERIFY(keeper_->Open(file));
+    disk.Fill(0);
+    sheet_->SetText(Field::TxtWireType, std::string(20000, 'x'));
+    QVERIFY(!keeper_->Save());
+    const QString shown = modals_->TakeMessage();
+    QVERIFY2(shown.contains(QStringLiteral("磁盘已满")), qPrintable(shown));
+    QVERIFY(keeper_->HasUnsavedChanges());
+    QCOMPARE(saved(file, Field::TxtWireType), std::string());
   }
 
   void opening_another_file_asks_first_and_a_cancel_keeps_the_sheet() {
