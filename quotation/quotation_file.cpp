@@ -242,11 +242,69 @@ bool WriteFile(const std::string& path, const FieldTexts& texts, std::string& er
   return WriteFile(path, texts, error, steps);
 }
 
-bool WriteFile(const std::string& path, const FieldTexts& texts, std::string& error,
-               SaveSteps& steps) {
+namespace {
+
+QDateTime Now() {
   QDateTime now = QDateTime::currentDateTime();
   now.setOffsetFromUtc(now.offsetFromUtc());
-  const std::string document = Serialize(texts, now);
+  return now;
+}
+
+bool WriteDocument(const std::string& path, const std::string& document, std::string& error,
+                   SaveSteps& steps);
+
+}  // namespace
+
+bool WriteFile(const std::string& path, const FieldTexts& texts, std::string& error,
+               SaveSteps& steps) {
+  return WriteDocument(path, Serialize(texts, Now()), error, steps);
+}
+
+std::string SerializeRecoveryCopy(const FieldTexts& texts, const QDateTime& saved,
+                                  std::string_view file) {
+  std::string document = Serialize(texts, saved);
+  if (file.empty()) return document;
+  // One more member before the closing brace: the file the sheet belongs to.
+  std::string member = ", \"file\": ";
+  AppendJsonString(member, file);
+  document.insert(document.size() - 2, member);
+  return document;
+}
+
+bool WriteRecoveryCopy(const std::string& path, const FieldTexts& texts, std::string_view file,
+                       std::string& error) {
+  SaveSteps steps;
+  return WriteDocument(path, SerializeRecoveryCopy(texts, Now(), file), error, steps);
+}
+
+bool ReadRecoveryCopy(const std::string& path, FieldTexts& texts, std::string& file,
+                      std::string& error) {
+  QFile copy(QString::fromStdString(path));
+  std::string reason;
+  if (!OpenRegularFile(copy, reason)) {
+    error = NamedError(path, reason);
+    return false;
+  }
+  const QByteArray bytes = copy.read(kMaxFileBytes + 1);
+  FieldTexts read = texts;
+  if (!ReadBytes(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                 read, error)) {
+    return false;
+  }
+  const QJsonValue member = QJsonDocument::fromJson(bytes).object().value(QStringLiteral("file"));
+  if (!member.isUndefined() && !member.isString()) {
+    error = NamedError(path, "file 的值不是文本");
+    return false;
+  }
+  texts = std::move(read);
+  file = member.toString().toStdString();
+  return true;
+}
+
+namespace {
+
+bool WriteDocument(const std::string& path, const std::string& document, std::string& error,
+                   SaveSteps& steps) {
   const QString name = QString::fromStdString(path);
   RemoveStrayTemporaries(name);
   // Written beside the old file and put in its place only when every write
@@ -277,4 +335,5 @@ bool WriteFile(const std::string& path, const FieldTexts& texts, std::string& er
   return true;
 }
 
+}  // namespace
 }  // namespace kelvora::quotation

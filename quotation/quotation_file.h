@@ -65,6 +65,17 @@ bool ReadBytes(std::string_view name, std::string_view bytes, FieldTexts& texts,
 // system's reason ("磁盘已满").
 bool WriteFile(const std::string& path, const FieldTexts& texts, std::string& error);
 
+// The recovery copy of a sheet that has unsaved changes: the document of its
+// texts with one more member, "file", the quotation file the sheet belongs
+// to (none for a sheet that has no file yet). Written atomically like a
+// quotation; read back with the same refusals.
+std::string SerializeRecoveryCopy(const FieldTexts& texts, const QDateTime& saved,
+                                  std::string_view file);
+bool WriteRecoveryCopy(const std::string& path, const FieldTexts& texts, std::string_view file,
+                       std::string& error);
+bool ReadRecoveryCopy(const std::string& path, FieldTexts& texts, std::string& file,
+                      std::string& error);
+
 // The steps of a save on the system, in order: open the temporary file,
 // write it in pieces, commit it in place of the old file. A test replaces
 // them to make any one fail.

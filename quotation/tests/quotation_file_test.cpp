@@ -297,6 +297,26 @@ TEST(QuotationFile, ASaveOnAFullDiskKeepsTheOldFile) {
 }
 #endif
 
+// A recovery copy names the file its sheet belongs to; read as a quotation
+// it is one, the extra member ignored.
+TEST(QuotationFile, ARecoveryCopyKeepsTheTextsAndTheFileItBelongsTo) {
+  QTemporaryDir dir;
+  for (const std::string& belongsTo : {std::string(), std::string("/home/李/报价 单.kvq")}) {
+    SCOPED_TRACE(belongsTo);
+    const std::string path = dir.filePath("copy.kvq").toStdString();
+    std::string error;
+    ASSERT_TRUE(WriteRecoveryCopy(path, SampleTexts(), belongsTo, error)) << error;
+    FieldTexts texts = StartUpTexts();
+    std::string file = "stale";
+    ASSERT_TRUE(ReadRecoveryCopy(path, texts, file, error)) << error;
+    EXPECT_EQ(texts, SampleTexts());
+    EXPECT_EQ(file, belongsTo);
+    FieldTexts asQuotation = StartUpTexts();
+    ASSERT_TRUE(ReadFile(path, asQuotation, error)) << error;
+    EXPECT_EQ(asQuotation, SampleTexts());
+  }
+}
+
 // Each step of a save made to fail in turn: opening, every piece written
 // (or taken only in part), the commit.
 class FailingStep : public SaveSteps {
