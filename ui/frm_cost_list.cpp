@@ -29,6 +29,7 @@
 #include "ui/field_edit.h"
 #include "ui/printing.h"
 #include "ui/quotation_keeper.h"
+#include "ui/recovery_copy.h"
 
 namespace kelvora::ui {
 
@@ -268,6 +269,12 @@ void FrmCostList::BuildFileActions() {
     addAction(action);
   }
 
+  recovery_ =
+      new RecoveryCopy({[this] { return quotation::TextsOf(sheet_); },
+                        [this] { return keeper_->file(); }, [this] { return keeper_->Unsaved(); }},
+                       this);
+  connect(keeper_, &QuotationKeeper::saved, recovery_, &RecoveryCopy::Discard);
+
   // Drops land on the field under the pointer first: every field passes a
   // quotation file on to the keeper instead of taking its path as text.
   setAcceptDrops(true);
@@ -280,7 +287,16 @@ void FrmCostList::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  // A normal close: nothing is left to recover (an unsaved new sheet is
+  // discarded, as it always was).
+  recovery_->Discard();
   QMainWindow::closeEvent(event);
+}
+
+void FrmCostList::OfferRecovery() {
+  recovery_->OfferLeftCopies([this](const quotation::FieldTexts& texts, const QString& file) {
+    keeper_->Recovered(texts, file);
+  });
 }
 
 void FrmCostList::BuildClient() {
@@ -402,6 +418,7 @@ void FrmCostList::BindFields() {
 }
 
 void FrmCostList::FieldTextChanged(Field f) {
+  if (recovery_) recovery_->Edited();
   // Called from within a field's own textEdited when the cascade assigns a
   // text to the very field being typed in: the line edit has finished its
   // edit before it emits the signal, so setting its text there is safe, and

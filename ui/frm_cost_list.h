@@ -37,6 +37,7 @@ namespace kelvora::ui {
 
 class PrintService;
 class QuotationKeeper;
+class RecoveryCopy;
 
 // The window's outer top-left corner, in twips, that centres the client area
 // on the screen: each coordinate is (screen − client) / 2 in single
@@ -96,6 +97,10 @@ class FrmCostList : public QMainWindow, private SheetObserver {
   void RestoreQuotation(const std::array<std::string, kFieldCount>& texts);
   // Saving and opening quotation files.
   QuotationKeeper& quotationKeeper() { return *keeper_; }
+  // The copy of the unsaved sheet that a crash would leave.
+  RecoveryCopy& recoveryCopy() { return *recovery_; }
+  // Offers back what windows that ended without closing left unsaved.
+  void OfferRecovery();
 
   // "关于": the one about box of the run, made at its first use.
   about::AboutBox& aboutBox();
@@ -141,6 +146,7 @@ class FrmCostList : public QMainWindow, private SheetObserver {
   ErrorMark statusMark_;
   MarkBoard marks_;
   QuotationKeeper* keeper_ = nullptr;
+  RecoveryCopy* recovery_ = nullptr;
 };
 
 }  // namespace kelvora::ui

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QString>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -140,5 +141,7 @@ int main(int argc, char** argv) {
   window.Load();
   window.Open();
   if (!file.isEmpty()) window.quotationKeeper().Open(file);
+  // Once the window shows: what a crashed window left unsaved.
+  QTimer::singleShot(0, &window, [&window] { window.OfferRecovery(); });
   return app.exec();
 }

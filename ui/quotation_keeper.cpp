@@ -88,6 +88,7 @@ QuotationKeeper::QuotationKeeper(const CostSheet& sheet, Restorer restore, QWidg
       sheet_(sheet),
       restore_(std::move(restore)),
       dialogParent_(dialogParent),
+      kept_(quotation::StartUpTexts()),
       chooseFile_([dialogParent](Choice c, const QString& s) {
         return ChooseWithDialog(dialogParent, c, s);
       }),
@@ -124,6 +125,25 @@ bool QuotationKeeper::Open(const QString& path) {
   onDisk_ = FingerprintOf(file_);
   lastFolder_ = QFileInfo(file_).absolutePath();
   return true;
+}
+
+void QuotationKeeper::Recovered(const quotation::FieldTexts& texts, const QString& file) {
+  restore_(texts);
+  file_ = file.isEmpty() ? QString() : QFileInfo(file).absoluteFilePath();
+  kept_ = quotation::StartUpTexts();
+  onDisk_ = {};
+  if (!file_.isEmpty()) {
+    // What the file holds now, as far as it can be read: the recovered texts
+    // are unsaved changes to it.
+    std::string error;
+    quotation::ReadFile(QDir::toNativeSeparators(file_).toStdString(), kept_, error);
+    onDisk_ = FingerprintOf(file_);
+    lastFolder_ = QFileInfo(file_).absolutePath();
+  }
+}
+
+bool QuotationKeeper::Unsaved() const {
+  return quotation::TextsOf(sheet_) != kept_;
 }
 
 bool QuotationKeeper::OpenChosen() {
@@ -165,6 +185,7 @@ bool QuotationKeeper::SaveTo(const QString& path) {
   kept_ = texts;
   onDisk_ = FingerprintOf(file_);
   lastFolder_ = QFileInfo(file_).absolutePath();
+  emit saved();
   return true;
 }
 

@@ -49,8 +49,16 @@ class QuotationKeeper : public QObject {
   // the user cancels (or the save fails), and the sheet must then stay.
   bool MayLeaveSheet();
 
+  // Takes back a sheet recovered after a crash: its texts are shown as an
+  // opened file's are, it belongs to `file` again (if it had one), and it
+  // counts as changed.
+  void Recovered(const quotation::FieldTexts& texts, const QString& file);
+
   // The file the sheet belongs to, or empty.
   const QString& file() const { return file_; }
+  // The sheet differs from what its file holds, or, without a file, from a
+  // new sheet: what a crash would lose.
+  bool Unsaved() const;
   // The sheet belongs to a file and differs from what was last opened or
   // saved there.
   bool HasUnsavedChanges() const;
@@ -73,6 +81,10 @@ class QuotationKeeper : public QObject {
   // Installed on a widget, takes the drags and drops of one quotation file.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
+ signals:
+  // The sheet was written to its file.
+  void saved();
+
  private:
   // The file as the sheet last read or wrote it.
   struct Fingerprint {
@@ -94,7 +106,7 @@ class QuotationKeeper : public QObject {
   Restorer restore_;
   QWidget* dialogParent_;
   QString file_;
-  quotation::FieldTexts kept_{};  // what the file holds
+  quotation::FieldTexts kept_;  // what the file holds; a new sheet's texts without one
   Fingerprint onDisk_;
   QString lastFolder_;  // empty until a file is opened or saved
   FileChooser chooseFile_;

@@ -4,6 +4,7 @@
 // text typed the way an input method delivers it.
 
 #include <QLabel>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QtTest>
@@ -30,6 +31,8 @@ class WindowUnderTest {
  public:
   // False if the window did not become active.
   bool Open() {
+    // The program's data folder (recovery copies) is the test's own.
+    QStandardPaths::setTestModeEnabled(true);
     modals_ = std::make_unique<kelvora::testing::ModalWatch>();
     window_ = OpenedWindow();
     return QTest::qWaitForWindowActive(window_.get());

@@ -1,0 +1,164 @@
+#include "ui/recovery_copy.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QUuid>
+
+#include "resources/app_identity.h"
+#include "resources/appearance.h"
+#include "resources/message_box.h"
+
+namespace kelvora::ui {
+namespace {
+
+const QString kCopies = QStringLiteral("*.kvq");
+
+bool AskToRecover(QWidget* parent) {
+  QMessageBox box(QMessageBox::Question, QString::fromUtf8(identity::kTitle.data()),
+                  QStringLiteral("上次的报价单没有保存，程序就意外退出了。要恢复它吗？"),
+                  QMessageBox::NoButton, parent);
+  QPushButton* recover = box.addButton(QStringLiteral("恢复"), QMessageBox::AcceptRole);
+  QPushButton* discard = box.addButton(QStringLiteral("放弃"), QMessageBox::DestructiveRole);
+  box.setDefaultButton(recover);
+  box.setEscapeButton(discard);
+  box.setWindowModality(Qt::ApplicationModal);
+  box.exec();
+  return box.clickedButton() == recover;
+}
+
+// A lock that a window holds for as long as it runs; one left by a window
+// that has ended counts as free however old it is.
+std::unique_ptr<QLockFile> LockOf(const QString& copy) {
+  auto lock =
+      std::make_unique<QLockFile>(QFileInfo(copy).path() + QChar('/') +
+                                  QFileInfo(copy).completeBaseName() + QStringLiteral(".lock"));
+  lock->setStaleLockTime(0);
+  return lock;
+}
+
+}  // namespace
+
+RecoveryCopy::RecoveryCopy(Sheet sheet, QWidget* dialogParent, QString folder)
+    : QObject(dialogParent),
+      sheet_(std::move(sheet)),
+      dialogParent_(dialogParent),
+      folder_(std::move(folder)),
+      id_(QUuid::createUuid().toString(QUuid::WithoutBraces)),
+      ask_([dialogParent] { return AskToRecover(dialogParent); }) {
+  due_.setSingleShot(true);
+  due_.setInterval(kDelay);
+  connect(&due_, &QTimer::timeout, this, &RecoveryCopy::WriteNow);
+  writer_.setMaxThreadCount(1);
+}
+
+// A window that ends without being closed keeps its copy: the next start
+// offers it.
+RecoveryCopy::~RecoveryCopy() {
+  writer_.waitForDone();
+}
+
+const QString& RecoveryCopy::Folder() {
+  if (folder_.isEmpty()) {
+    folder_ = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+              QStringLiteral("/recovery");
+  }
+  return folder_;
+}
+
+QString RecoveryCopy::CopyPath() {
+  return Folder() + QChar('/') + id_ + QStringLiteral(".kvq");
+}
+
+void RecoveryCopy::Edited() {
+  // Not restarted by later edits: a copy is never older than kDelay while
+  // the user goes on typing.
+  if (!off_ && !due_.isActive()) due_.start();
+}
+
+void RecoveryCopy::WriteNow() {
+  if (!sheet_.unsaved()) {
+    Discard();
+    return;
+  }
+  if (!lock_) {
+    if (!QDir().mkpath(Folder())) {
+      SayOffOnce(QStringLiteral("无法建立文件夹 %1").arg(QDir::toNativeSeparators(Folder())));
+      return;
+    }
+    lock_ = LockOf(CopyPath());
+    if (!lock_->tryLock(0)) {
+      lock_.reset();
+      SayOffOnce(QStringLiteral("无法在文件夹 %1 中写入").arg(QDir::toNativeSeparators(Folder())));
+      return;
+    }
+  }
+  // The texts are taken here; the disk is waited for on the writer's thread.
+  writer_.start([this, path = CopyPath().toStdString(), texts = sheet_.texts(),
+                 file = sheet_.file().toStdString()] {
+    std::string error;
+    if (quotation::WriteRecoveryCopy(path, texts, file, error)) return;
+    QMetaObject::invokeMethod(
+        this, [this, error] { SayOffOnce(QString::fromStdString(error)); }, Qt::QueuedConnection);
+  });
+}
+
+void RecoveryCopy::Discard() {
+  due_.stop();
+  writer_.waitForDone();
+  if (!lock_) return;
+  QFile::remove(CopyPath());
+  lock_.reset();  // unlocks, which removes the lock file
+}
+
+QStringList RecoveryCopy::LeftCopies() {
+  QStringList left;
+  const QFileInfoList copies =
+      QDir(Folder()).entryInfoList({kCopies}, QDir::Files, QDir::Time);  // newest first
+  for (const QFileInfo& copy : copies) {
+    if (copy.completeBaseName() == id_) continue;
+    const std::unique_ptr<QLockFile> lock = LockOf(copy.filePath());
+    if (lock->tryLock(0)) left << copy.filePath();  // its window is gone
+  }
+  return left;
+}
+
+void RecoveryCopy::OfferLeftCopies(const Recover& recover) {
+  if (!QDir().mkpath(Folder()) || !QFileInfo(Folder()).isWritable()) {
+    SayOffOnce(QStringLiteral("无法在文件夹 %1 中写入").arg(QDir::toNativeSeparators(Folder())));
+    return;
+  }
+  QStringList unreadable;
+  for (const QString& copy : LeftCopies()) {
+    quotation::FieldTexts texts = quotation::StartUpTexts();
+    std::string file;
+    std::string error;
+    if (!quotation::ReadRecoveryCopy(copy.toStdString(), texts, file, error)) {
+      QFile::remove(copy + QStringLiteral(".bad"));
+      QFile::rename(copy, copy + QStringLiteral(".bad"));
+      unreadable << QString::fromStdString(error);
+      continue;
+    }
+    if (ask_()) recover(texts, QString::fromStdString(file));
+    QFile::remove(copy);
+  }
+  if (!unreadable.isEmpty()) {
+    look::ShowMessage(
+        dialogParent_, QMessageBox::Warning,
+        QStringLiteral("有恢复副本无法读取，已移到一旁：\n") + unreadable.join(QChar('\n')));
+  }
+}
+
+void RecoveryCopy::SayOffOnce(const QString& why) {
+  if (off_) return;
+  off_ = true;
+  due_.stop();
+  look::ShowMessage(
+      dialogParent_, QMessageBox::Warning,
+      QStringLiteral("恢复副本已关闭（%1）：程序意外退出时，未保存的修改将会丢失。").arg(why));
+}
+
+}  // namespace kelvora::ui
