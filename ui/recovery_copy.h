@@ -67,11 +67,13 @@ class RecoveryCopy : public QObject {
   using Question = std::function<bool()>;
   void setQuestion(Question question) { ask_ = std::move(question); }
 
+  // What the timer does once the delay has passed: the copy is handed to
+  // the writer's thread (or removed, if nothing is unsaved any more).
+  void WriteNow();
   // Waits for the copy being written, if any; for tests.
   void WaitForWrites() { writer_.waitForDone(); }
 
  private:
-  void WriteNow();
   void SayOffOnce(const QString& why);
   const QString& Folder();
   QString CopyPath();

@@ -6,14 +6,18 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <map>
 
+#include "quotation/quotation_file.h"
 #include "ui/benchmarks/window_bench.h"
 #include "ui/frm_cost_list.h"
+#include "ui/recovery_copy.h"
 
 namespace {
 
 using kelvora::ui::bench::gWindow;
+namespace quotation = kelvora::quotation;
 
 void Key(QWidget* w, int key, const QString& text) {
   QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
@@ -58,6 +62,28 @@ BENCHMARK(BM_KeystrokeToRepaint)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly();
+
+// What the window spends, on its own thread, on one recovery copy: the
+// sheet's texts taken and handed to the writer. A default sheet, and one
+// whose every field holds the longest text a user may type.
+void BM_RecoveryCopyOnTheWindowsThread(benchmark::State& state) {
+  QTemporaryDir folder;
+  QWidget parent;
+  quotation::FieldTexts texts = quotation::StartUpTexts();
+  if (state.range(0) != 0) {
+    for (std::string& text : texts) text.assign(kelvora::kMaxFieldLength, '7');
+  }
+  kelvora::ui::RecoveryCopy copy(
+      {[&texts] { return texts; }, [] { return QString(); }, [] { return true; }}, &parent,
+      folder.path());
+  for (auto _ : state) {
+    copy.WriteNow();
+    state.PauseTiming();
+    copy.WaitForWrites();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_RecoveryCopyOnTheWindowsThread)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
