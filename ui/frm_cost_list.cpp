@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -209,7 +210,7 @@ FrmCostList::FrmCostList(QWidget* parent)
   // A parentless tool window does not keep the program running unless it
   // says so; the program ends when the last of its windows closes.
   setAttribute(Qt::WA_QuitOnClose);
-  setWindowTitle(QString::fromUtf8(identity::kTitle) + QStringLiteral("成本预算与报价助手"));
+  setWindowTitle(AppTitle());
   setWindowIcon(look::AppIcon());
   setFont(look::DefaultFont());
   BuildMenuBar();
@@ -274,6 +275,7 @@ void FrmCostList::BuildFileActions() {
                         [this] { return keeper_->file(); }, [this] { return keeper_->Unsaved(); }},
                        this);
   connect(keeper_, &QuotationKeeper::saved, recovery_, &RecoveryCopy::Discard);
+  connect(keeper_, &QuotationKeeper::fileChanged, this, &FrmCostList::ShowFileInTitle);
 
   // Drops land on the field under the pointer first: every field passes a
   // quotation file on to the keeper instead of taking its path as text.
@@ -417,8 +419,25 @@ void FrmCostList::BindFields() {
   });
 }
 
+QString FrmCostList::AppTitle() {
+  return QString::fromUtf8(identity::kTitle) + QStringLiteral("成本预算与报价助手");
+}
+
+void FrmCostList::ShowFileInTitle() {
+  const QString& file = keeper_->file();
+  setWindowFilePath(file);
+  // [*] is where the platform shows the mark of unsaved changes.
+  setWindowTitle(file.isEmpty()
+                     ? AppTitle()
+                     : QFileInfo(file).fileName() + QStringLiteral("[*] - ") + AppTitle());
+  setWindowModified(keeper_->HasUnsavedChanges());
+}
+
 void FrmCostList::FieldTextChanged(Field f) {
-  if (recovery_) recovery_->Edited();
+  if (recovery_) {
+    recovery_->Edited();
+    setWindowModified(keeper_->HasUnsavedChanges());
+  }
   // Called from within a field's own textEdited when the cascade assigns a
   // text to the very field being typed in: the line edit has finished its
   // edit before it emits the signal, so setting its text there is safe, and

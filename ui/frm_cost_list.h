@@ -102,6 +102,11 @@ class FrmCostList : public QMainWindow, private SheetObserver {
   // Offers back what windows that ended without closing left unsaved.
   void OfferRecovery();
 
+  // "Kelvora成本预算与报价助手": the title of a sheet without a file. Once
+  // the sheet belongs to a file: "FILE-NAME - Kelvora成本预算与报价助手",
+  // with the platform's mark of unsaved changes.
+  static QString AppTitle();
+
   // "关于": the one about box of the run, made at its first use.
   about::AboutBox& aboutBox();
 
@@ -126,6 +131,7 @@ class FrmCostList : public QMainWindow, private SheetObserver {
   ErrorMark& MarkOf(std::optional<Field> target);
 
   void closeEvent(QCloseEvent* event) override;
+  void ShowFileInTitle();
 
   void FieldTextChanged(Field f) override;
   void PanelTextChanged(int panel) override;

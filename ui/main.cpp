@@ -137,8 +137,8 @@ int main(int argc, char** argv) {
   QGuiApplication::setDesktopFileName(QString::fromUtf8(kelvora::identity::kAppId));
   // The program's data folder (its recovery copies) by its name, whatever
   // the executable is called.
-  QCoreApplication::setApplicationName(QString::fromUtf8(kelvora::identity::kTitle.data(),
-                                                         kelvora::identity::kTitle.size()));
+  QCoreApplication::setApplicationName(
+      QString::fromUtf8(kelvora::identity::kTitle.data(), kelvora::identity::kTitle.size()));
 
   fonts.ApplyProgramFace();
   kelvora::ui::FrmCostList window;

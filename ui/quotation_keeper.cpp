@@ -96,7 +96,7 @@ QuotationKeeper::QuotationKeeper(const CostSheet& sheet, Restorer restore, QWidg
       askChanged_([this] { return AskAboutChangedFile(dialogParent_, file_); }) {}
 
 bool QuotationKeeper::HasUnsavedChanges() const {
-  return !file_.isEmpty() && quotation::TextsOf(sheet_) != kept_;
+  return !file_.isEmpty() && Unsaved();
 }
 
 bool QuotationKeeper::MayLeaveSheet() {
@@ -124,6 +124,7 @@ bool QuotationKeeper::Open(const QString& path) {
   kept_ = quotation::TextsOf(sheet_);
   onDisk_ = FingerprintOf(file_);
   lastFolder_ = QFileInfo(file_).absolutePath();
+  emit fileChanged();
   return true;
 }
 
@@ -140,10 +141,15 @@ void QuotationKeeper::Recovered(const quotation::FieldTexts& texts, const QStrin
     onDisk_ = FingerprintOf(file_);
     lastFolder_ = QFileInfo(file_).absolutePath();
   }
+  emit fileChanged();
 }
 
+// Field by field, without a copy: asked after every edit.
 bool QuotationKeeper::Unsaved() const {
-  return quotation::TextsOf(sheet_) != kept_;
+  for (const FieldInfo& info : kFields) {
+    if (sheet_.Text(info.field) != kept_[Index(info.field)]) return true;
+  }
+  return false;
 }
 
 bool QuotationKeeper::OpenChosen() {
@@ -186,6 +192,7 @@ bool QuotationKeeper::SaveTo(const QString& path) {
   onDisk_ = FingerprintOf(file_);
   lastFolder_ = QFileInfo(file_).absolutePath();
   emit saved();
+  emit fileChanged();
   return true;
 }
 

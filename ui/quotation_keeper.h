@@ -84,6 +84,9 @@ class QuotationKeeper : public QObject {
  signals:
   // The sheet was written to its file.
   void saved();
+  // The sheet was opened, saved or recovered: its file, or what the file
+  // holds, is another now.
+  void fileChanged();
 
  private:
   // The file as the sheet last read or wrote it.

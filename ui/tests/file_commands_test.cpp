@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <QtTest>
 #include <memory>
 #include <sstream>
@@ -124,6 +125,31 @@ class FileCommandsTest : public QObject {
     QCOMPARE(keys, (QStringList{QStringLiteral("Ctrl+S"), QStringLiteral("Ctrl+Shift+S"),
                                 QStringLiteral("Ctrl+O")}));
     QCOMPARE(window_->menuBar()->actions().size(), 3);
+  }
+
+  // The title shown names the sheet's file, and marks it while it has
+  // unsaved changes.
+  void the_title_names_the_file_and_marks_unsaved_changes() {
+    auto shown = [this] { return window_->windowHandle()->title(); };
+    const QString app = QStringLiteral("Kelvora成本预算与报价助手");
+    QCOMPARE(shown(), app);
+    type(Field::TxtWireWg, QStringLiteral("2"));
+    QCOMPARE(shown(), app);  // a new sheet has no file to name
+
+    answer_ = path(QStringLiteral("报价 单.kvq"));
+    QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(shown(), QStringLiteral("报价 单.kvq - ") + app);
+    type(Field::TxtWireWg, QStringLiteral("3"));
+    QCOMPARE(shown(), QStringLiteral("报价 单.kvq* - ") + app);
+    type(Field::TxtWireWg, QStringLiteral("2"));  // back to what the file holds
+    QCOMPARE(shown(), QStringLiteral("报价 单.kvq - ") + app);
+    type(Field::TxtWireWg, QStringLiteral("4"));
+    QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(shown(), QStringLiteral("报价 单.kvq - ") + app);
+
+    QVERIFY(keeper().Open(writeFile(QStringLiteral("other.kvq"), {})));
+    QCOMPARE(shown(), QStringLiteral("other.kvq - ") + app);
+    QCOMPARE(window_->windowFilePath(), path(QStringLiteral("other.kvq")));
   }
 
   void open_restores_the_texts_exactly_and_refreshes_the_status_bar() {
