@@ -38,6 +38,11 @@ fail() {
 }
 source "$(dirname "$0")/../ui/tests/e2e_steps.sh"
 
+# The command-line program carries version information of its own.
+mapfile -t version < <("$run" "$work/win_probe.exe" version "Z:${folder//\//\\}\\kelvora-quote.exe" </dev/null 2>/dev/null | tr -d '\r')
+[ "${version[0]:-}" = kelvora-quote.exe ] && [ "${version[2]:-}" = "Kelvora 报价单计算（命令行）" ] ||
+  fail "kelvora-quote.exe's version information: ${version[*]:-none}"
+
 # The command-line program runs from the package too.
 quoted=$(cd "$folder" && "$run" kelvora-quote.exe --new --set TxtWireWg=2 --format json </dev/null 2>"$work/program.log") ||
   fail "kelvora-quote did not run"

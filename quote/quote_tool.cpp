@@ -259,11 +259,11 @@ const OutputFormat* FormatNamed(const QString& name) {
   return nullptr;
 }
 
-// "text, csv or json"
+// "text、csv 或 json"
 QString FormatNames() {
   QString names;
   for (std::size_t i = 0; i < kFormats.size(); ++i) {
-    if (i > 0) names += i + 1 == kFormats.size() ? QStringLiteral(" or ") : QStringLiteral(", ");
+    if (i > 0) names += i + 1 == kFormats.size() ? QStringLiteral(" 或 ") : QStringLiteral("、");
     names += Utf8(kFormats[i].name);
   }
   return names;
@@ -325,29 +325,29 @@ std::string ReadAll(std::istream& in) {
 int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, std::ostream& err) {
   QCommandLineParser parser;
   parser.setApplicationDescription(
-      QStringLiteral("Prices Kelvora quotations (%1 files).").arg(Utf8(quotation::kExtension)));
+      QStringLiteral("为 Kelvora 报价单（%1 文件）重新核算。").arg(Utf8(quotation::kExtension)));
   const QCommandLineOption help = parser.addHelpOption();
   const QCommandLineOption newSheet(QStringLiteral("new"),
-                                    QStringLiteral("Start one sheet from the start-up texts."));
+                                    QStringLiteral("先以启动时的文本开一张报价单。"));
   const QCommandLineOption set(QStringLiteral("set"),
-                               QStringLiteral("Type TEXT into FIELD (a control name), in order."),
+                               QStringLiteral("依次把 TEXT 键入字段 FIELD（控件名）。"),
                                QStringLiteral("FIELD=TEXT"));
   const QString defaultFormat = Utf8(kFormats.front().name);
   const QCommandLineOption format(
       QStringLiteral("format"),
-      QStringLiteral("Output: %1 (%2 is the default).").arg(FormatNames(), defaultFormat),
+      QStringLiteral("输出格式：%1（默认 %2）。").arg(FormatNames(), defaultFormat),
       QStringLiteral("format"), defaultFormat);
   const QCommandLineOption outDir(QStringLiteral("out"),
-                                  QStringLiteral("Also write each quotation into DIR."),
+                                  QStringLiteral("另把每张报价单写入文件夹 DIR。"),
                                   QStringLiteral("DIR"));
   parser.addOptions({newSheet, set, format, outDir});
   parser.addPositionalArgument(QStringLiteral("FILE"),
-                               QStringLiteral("Quotations to read; - is standard input."),
+                               QStringLiteral("要读取的报价单；- 为标准输入。"),
                                QStringLiteral("[FILE|-]..."));
 
   auto usage = [&err](const QString& message) {
     err << "kelvora-quote: " << message.toStdString() << "\n"
-        << "Try 'kelvora-quote --help'.\n";
+        << "用 kelvora-quote --help 查看用法。\n";
     return kExitUsage;
   };
   if (!parser.parse(arguments)) return usage(parser.errorText());
@@ -359,7 +359,7 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
   const OutputFormat* chosen = FormatNamed(parser.value(format));
   if (!chosen) {
     return usage(
-        QStringLiteral("unknown format '%1': %2").arg(parser.value(format), FormatNames()));
+        QStringLiteral("未知的格式“%1”：可用 %2").arg(parser.value(format), FormatNames()));
   }
 
   std::vector<Edit> edits;
@@ -368,13 +368,12 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
     const std::optional<Field> field =
         eq < 0 ? std::nullopt : FieldByName(value.left(eq).toStdString());
     if (!field)
-      return usage(QStringLiteral("--set %1: not FIELD=TEXT with a known field").arg(value));
+      return usage(QStringLiteral("--set %1：不是 FIELD=TEXT，或字段未知").arg(value.left(80)));
     // Held to the window's limit, so that no quotation is written that the
     // window or this program would refuse to read.
     if (value.size() - eq - 1 > kMaxFieldLength) {
-      return usage(QStringLiteral("--set %1: the text is longer than %2 characters")
-                       .arg(value.left(eq))
-                       .arg(kMaxFieldLength));
+      return usage(
+          QStringLiteral("--set %1：文本长于 %2 个字符").arg(value.left(eq)).arg(kMaxFieldLength));
     }
     edits.push_back({*field, value.mid(eq + 1).toStdString()});
   }
@@ -382,7 +381,7 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
   QString dir;
   if (parser.isSet(outDir)) {
     dir = parser.value(outDir);
-    if (!QFileInfo(dir).isDir()) return usage(QStringLiteral("--out %1: no such folder").arg(dir));
+    if (!QFileInfo(dir).isDir()) return usage(QStringLiteral("--out %1：没有这个文件夹").arg(dir));
   }
 
   std::vector<Source> sources;
@@ -391,7 +390,7 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
     sources.push_back(
         {file == QStringLiteral("-") ? Source::kStdin : Source::kFile, file.toStdString()});
   }
-  if (sources.empty()) return usage(QStringLiteral("no quotation: give FILE, - or --new"));
+  if (sources.empty()) return usage(QStringLiteral("没有报价单：请给出 FILE、- 或 --new"));
   if (!dir.isEmpty()) {
     // Two sheets written under one name would leave only one of them.
 #ifdef _WIN32
@@ -402,7 +401,7 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
     for (std::size_t i = 0; i < sources.size(); ++i) {
       for (std::size_t j = 0; j < i; ++j) {
         if (OutputName(sources[i]).compare(OutputName(sources[j]), kNames) == 0) {
-          return usage(QStringLiteral("--out %1: %2 and %3 would both be written as %4")
+          return usage(QStringLiteral("--out %1：%2 与 %3 都会写成 %4")
                            .arg(dir, QString::fromStdString(sources[j].name),
                                 QString::fromStdString(sources[i].name), OutputName(sources[i])));
         }

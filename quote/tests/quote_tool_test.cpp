@@ -14,6 +14,7 @@
 
 #include "quotation/quotation_file.h"
 #include "quotation/tests/full_disk.h"
+#include "quote/console.h"
 
 namespace kelvora::quote {
 namespace {
@@ -301,8 +302,7 @@ TEST_F(QuoteTest, ATextLongerThanAFieldTakesIsAUsageError) {
   const Outcome run = Quote({"--new", "--out", out.path(), "--set",
                              "TxtWireType=" + QString(kMaxFieldLength + 1, QChar('x'))});
   EXPECT_EQ(run.status, kExitUsage);
-  EXPECT_NE(run.err.find("--set TxtWireType: the text is longer than 65535 characters"),
-            std::string::npos)
+  EXPECT_NE(run.err.find("--set TxtWireType：文本长于 65535 个字符"), std::string::npos)
       << run.err.substr(0, 200);
   EXPECT_TRUE(QDir(out.path()).isEmpty());
   EXPECT_EQ(Quote({"--new", "--out", out.path(), "--set",
@@ -330,6 +330,38 @@ TEST_F(QuoteTest, OutOntoAFullDiskFailsAndKeepsTheOldFile) {
   EXPECT_NE(run.err.find("磁盘已满"), std::string::npos) << run.err;
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), before);
+}
+
+// A console receives UTF-16, a whole character at a time however the
+// UTF-8 is split between writes; a file or a pipe keeps the bytes.
+TEST(Console, OnlyAConsoleReceivesUtf16) {
+  const std::string text = "税17%\n￥562.50\n𠀀 x\n";
+  const std::u16string expected = u"税17%\n￥562.50\n𠀀 x\n";
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{5}, text.size()}) {
+    SCOPED_TRACE(piece);
+    std::u16string console;
+    std::stringbuf outBytes;
+    std::stringbuf errBytes;
+    std::ostream out(&outBytes);
+    std::ostream err(&errBytes);
+    const ConsoleRouting routing = RouteToConsoles(
+        out, err, [](int stream) { return stream == 1; },
+        [&console](int) {
+          return [&console](const char16_t* t, std::size_t n) {
+            console.append(t, n);
+            return true;
+          };
+        });
+    for (std::size_t at = 0; at < text.size(); at += piece) {
+      out << text.substr(at, piece);
+      err << text.substr(at, piece);
+      out.flush();
+    }
+    EXPECT_EQ(console, expected);
+    EXPECT_EQ(outBytes.str(), "");
+    EXPECT_EQ(errBytes.str(), text);
+    out.rdbuf(&outBytes);
+  }
 }
 
 TEST_F(QuoteTest, AFailedFileIsOneLineNamingItAndTheOthersGoOn) {

@@ -4,7 +4,9 @@
 //                            with the client size of the first one and
 //                            whether it is the foreground window;
 //   win_probe version FILE   the file's version information: its
-//                            OriginalFilename and ProductName, a line each.
+//                            OriginalFilename, ProductName, FileDescription,
+//                            LegalCopyright, CompanyName and FileVersion, a
+//                            line each.
 // Text goes out as UTF-8.
 
 #include <windows.h>
@@ -56,7 +58,8 @@ int Version(const wchar_t* file) {
   if (size == 0) return 1;
   std::vector<BYTE> info(size);
   if (!GetFileVersionInfoW(file, 0, size, info.data())) return 1;
-  for (const wchar_t* name : {L"OriginalFilename", L"ProductName"}) {
+  for (const wchar_t* name : {L"OriginalFilename", L"ProductName", L"FileDescription",
+                              L"LegalCopyright", L"CompanyName", L"FileVersion"}) {
     // The block of the first language the file lists.
     struct Translation {
       WORD language, codePage;
