@@ -1,7 +1,8 @@
 # The Windows package: one folder that a user unpacks and runs, with the
 # program, exactly the Qt DLLs and plugins it loads, the MinGW runtime and
 # the licence texts of all that is shipped. `cpack -G ZIP` in the build tree
-# makes the archive.
+# makes the archive; the target `installer` makes an installer of the same
+# files (CPack's NSIS64 with our own script, cmake/nsis/NSIS.template.in).
 set(_qt_dlls Qt6::Core Qt6::Gui Qt6::Widgets Qt6::PrintSupport)
 foreach(dll IN LISTS _qt_dlls)
   install(FILES $<TARGET_FILE:${dll}> DESTINATION .)
@@ -70,12 +71,44 @@ install(CODE "
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME Kelvora)
+set(CPACK_PACKAGE_VENDOR ${KELVORA_COMPANY_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+
+# The installer: per machine into Program Files\Kelvora, in Chinese.
+list(APPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR}/nsis)
+set(CPACK_PACKAGE_INSTALL_DIRECTORY Kelvora)
+set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Kelvora)
+set(CPACK_NSIS_DISPLAY_NAME "Kelvora成本预算与报价助手")
+set(CPACK_NSIS_MUI_ICON ${KELVORA_ICON_ICO})
+set(CPACK_NSIS_MUI_UNIICON ${KELVORA_ICON_ICO})
+set(CPACK_NSIS_HELP_LINK "https://${KELVORA_WEB_ADDRESS}")
+set(CPACK_KELVORA_NSIS_PROGRAM "${KELVORA_WINDOWS_EXE_NAME}.exe")
+set(CPACK_KELVORA_NSIS_SHORTCUT "Kelvora成本预算与报价助手")
+set(CPACK_KELVORA_NSIS_PROGID "Kelvora.Quotation.1")
+set(CPACK_KELVORA_NSIS_EXTENSION ".kvq")
+set(CPACK_KELVORA_NSIS_FILE_TYPE "Kelvora 报价单")
+set(CPACK_KELVORA_NSIS_COPYRIGHT "© ${KELVORA_COPYRIGHT_YEAR} ${KELVORA_COMPANY_NAME}")
+# Each generator names its own file.
+file(WRITE ${PROJECT_BINARY_DIR}/package/per-generator.cmake
+     "if(CPACK_GENERATOR MATCHES \"NSIS\")\n"
+     "  set(CPACK_PACKAGE_FILE_NAME \"\${CPACK_PACKAGE_NAME}-\${CPACK_PACKAGE_VERSION}-\${CPACK_SYSTEM_NAME}-setup\")\n"
+     "endif()\n")
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/package/per-generator.cmake)
+
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(CPACK_SYSTEM_NAME windows-x64)
 else()
   set(CPACK_SYSTEM_NAME windows-x86)
 endif()
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+# The installer itself is unsigned: no certificate here.
+add_custom_target(installer
+                  COMMAND ${CMAKE_CPACK_COMMAND} -G NSIS64 -B ${PROJECT_BINARY_DIR}/package/nsis
+                  COMMAND ${CMAKE_COMMAND} -E copy
+                          ${PROJECT_BINARY_DIR}/package/nsis/Kelvora-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME}-setup.exe
+                          ${PROJECT_BINARY_DIR}/
+                  WORKING_DIRECTORY ${PROJECT_BINARY_DIR} VERBATIM)
+add_dependencies(installer kelvora kelvora-quote)
+
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -11,6 +11,8 @@ sudo=""
 packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
   googletest locales xz-utils xvfb xauth xdotool xclip imagemagick
+  # the installer, made with makensis (Unicode)
+  nsis
 )
 # Wine with what it recommends: the X11 driver's libraries and Wine's fonts
 # among them.
