@@ -33,6 +33,34 @@ std::string KindOf(const QFileInfo& info) {
 
 }  // namespace
 
+std::string ErrnoReason(int code) {
+  switch (code) {
+    case 0:
+      return {};
+    case ENOSPC:
+      return "磁盘已满";
+#ifdef EDQUOT
+    case EDQUOT:
+      return "超出磁盘配额";
+#endif
+    case EFBIG:
+      return "文件过大";
+    case EIO:
+      return "磁盘读写出错";
+    case EROFS:
+      return "只读文件系统";
+    case EACCES:
+    case EPERM:
+      return "没有权限";
+    case ENOENT:
+      return "文件或文件夹不存在";
+    case ENOTDIR:
+      return "路径中有一项不是文件夹";
+    default:
+      return std::strerror(code);
+  }
+}
+
 #ifdef _WIN32
 
 int LastSystemError() {
@@ -92,29 +120,7 @@ int LastSystemError() {
 }
 
 std::string SystemReason(int code) {
-  switch (code) {
-    case 0:
-      return {};
-    case ENOSPC:
-      return "磁盘已满";
-    case EDQUOT:
-      return "超出磁盘配额";
-    case EFBIG:
-      return "文件过大";
-    case EIO:
-      return "磁盘读写出错";
-    case EROFS:
-      return "只读文件系统";
-    case EACCES:
-    case EPERM:
-      return "没有权限";
-    case ENOENT:
-      return "文件或文件夹不存在";
-    case ENOTDIR:
-      return "路径中有一项不是文件夹";
-    default:
-      return std::strerror(code);
-  }
+  return ErrnoReason(code);
 }
 
 bool OpenRegularFile(QFile& file, std::string& reason) {

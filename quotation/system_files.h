@@ -19,6 +19,9 @@ int LastSystemError();
 // The reason a code gives, in Chinese where the system's common file errors
 // are concerned ("磁盘已满"), else the system's own text; empty for 0.
 std::string SystemReason(int code);
+// The same for an errno value, which the C and C++ libraries set on every
+// system (a failed stream write among them).
+std::string ErrnoReason(int code);
 
 // Opens `file` (its name already set) for reading when it names a regular
 // file or a link to one; anything else is refused with the reason, before

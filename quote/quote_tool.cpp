@@ -8,6 +8,7 @@
 #include <QThreadPool>
 
 #include <array>
+#include <cerrno>
 #include <istream>
 #include <map>
 #include <mutex>
@@ -442,7 +443,8 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
   // quietly, as for any filter.)
   out.flush();
   if (!out) {
-    err << "kelvora-quote: 无法写出结果（" << quotation::SystemReason(quotation::LastSystemError())
+    const std::string reason = quotation::ErrnoReason(errno);
+    err << "kelvora-quote: 无法写出结果（" << (reason.empty() ? std::string("写入失败") : reason)
         << "）\n";
     status = kExitFileFailed;
   }

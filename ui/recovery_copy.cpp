@@ -52,13 +52,16 @@ RecoveryCopy::RecoveryCopy(Sheet sheet, QWidget* dialogParent, QString folder)
   due_.setSingleShot(true);
   due_.setInterval(kDelay);
   connect(&due_, &QTimer::timeout, this, &RecoveryCopy::WriteNow);
-  writer_.setMaxThreadCount(1);
 }
 
 // A window that ends without being closed keeps its copy: the next start
 // offers it.
 RecoveryCopy::~RecoveryCopy() {
-  writer_.waitForDone();
+  WaitForWrites();
+}
+
+void RecoveryCopy::WaitForWrites() {
+  if (writer_.joinable()) writer_.join();
 }
 
 const QString& RecoveryCopy::Folder() {
@@ -97,8 +100,9 @@ void RecoveryCopy::WriteNow() {
     }
   }
   // The texts are taken here; the disk is waited for on the writer's thread.
-  writer_.start([this, path = CopyPath().toStdString(), texts = sheet_.texts(),
-                 file = sheet_.file().toStdString()] {
+  WaitForWrites();  // the one before, long done: copies are two seconds apart
+  writer_ = std::thread([this, path = CopyPath().toStdString(), texts = sheet_.texts(),
+                         file = sheet_.file().toStdString()] {
     std::string error;
     if (quotation::WriteRecoveryCopy(path, texts, file, error)) return;
     QMetaObject::invokeMethod(
@@ -108,7 +112,7 @@ void RecoveryCopy::WriteNow() {
 
 void RecoveryCopy::Discard() {
   due_.stop();
-  writer_.waitForDone();
+  WaitForWrites();
   if (!lock_) return;
   QFile::remove(CopyPath());
   lock_.reset();  // unlocks, which removes the lock file

@@ -14,11 +14,11 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QThreadPool>
 #include <QTimer>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "quotation/quotation_file.h"
 
@@ -70,8 +70,8 @@ class RecoveryCopy : public QObject {
   // What the timer does once the delay has passed: the copy is handed to
   // the writer's thread (or removed, if nothing is unsaved any more).
   void WriteNow();
-  // Waits for the copy being written, if any; for tests.
-  void WaitForWrites() { writer_.waitForDone(); }
+  // Waits for the copy being written, if any.
+  void WaitForWrites();
 
  private:
   void SayOffOnce(const QString& why);
@@ -84,8 +84,10 @@ class RecoveryCopy : public QObject {
   QString id_;
   std::unique_ptr<QLockFile> lock_;  // taken at the first copy
   QTimer due_;
-  QThreadPool writer_;  // one thread: copies are written in order
-  bool off_ = false;    // recovery is off: the folder takes no copy
+  // The copy being written, one at a time. (Qt's thread pool would do, but
+  // under Wine a program whose pool has run a task does not end.)
+  std::thread writer_;
+  bool off_ = false;  // recovery is off: the folder takes no copy
   Question ask_;
 };
 
