@@ -61,7 +61,9 @@ RecoveryCopy::~RecoveryCopy() {
 }
 
 void RecoveryCopy::WaitForWrites() {
-  if (writer_.joinable()) writer_.join();
+  if (!writer_) return;
+  writer_->wait();
+  writer_.reset();
 }
 
 const QString& RecoveryCopy::Folder() {
@@ -101,13 +103,14 @@ void RecoveryCopy::WriteNow() {
   }
   // The texts are taken here; the disk is waited for on the writer's thread.
   WaitForWrites();  // the one before, long done: copies are two seconds apart
-  writer_ = std::thread([this, path = CopyPath().toStdString(), texts = sheet_.texts(),
-                         file = sheet_.file().toStdString()] {
+  writer_.reset(QThread::create([this, path = CopyPath().toStdString(), texts = sheet_.texts(),
+                                 file = sheet_.file().toStdString()] {
     std::string error;
     if (quotation::WriteRecoveryCopy(path, texts, file, error)) return;
     QMetaObject::invokeMethod(
         this, [this, error] { SayOffOnce(QString::fromStdString(error)); }, Qt::QueuedConnection);
-  });
+  }));
+  writer_->start();
 }
 
 void RecoveryCopy::Discard() {

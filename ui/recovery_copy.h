@@ -14,11 +14,11 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 #include <QTimer>
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <thread>
 
 #include "quotation/quotation_file.h"
 
@@ -84,9 +84,10 @@ class RecoveryCopy : public QObject {
   QString id_;
   std::unique_ptr<QLockFile> lock_;  // taken at the first copy
   QTimer due_;
-  // The copy being written, one at a time. (Qt's thread pool would do, but
-  // under Wine a program whose pool has run a task does not end.)
-  std::thread writer_;
+  // The copy being written, one at a time, each on a thread of its own.
+  // (Qt's thread pool would do, but under Wine a program whose pool has run
+  // a task does not end.)
+  std::unique_ptr<QThread> writer_;
   bool off_ = false;  // recovery is off: the folder takes no copy
   Question ask_;
 };
