@@ -27,7 +27,14 @@ fail() {
   stop
   exit 1
 }
-reg() { "$run" reg query "$@" </dev/null 2>/dev/null | tr -d '\r'; }
+# What reg query says of a key of the 64-bit view, in code page 936 turned
+# into UTF-8, so that Chinese survives; nothing when there is no such key.
+# (reg says that there is none on its standard output, and fails.)
+reg() {
+  local raw
+  raw=$(LC_ALL=zh_CN.UTF-8 "$run" reg query "$@" /reg:64 </dev/null 2>/dev/null) || return 0
+  printf '%s\n' "$raw" | iconv -f GBK -t UTF-8 | tr -d '\r'
+}
 
 (cd "$build" && cpack -G NSIS64 -B "$work/first" >"$work/cpack.log" 2>&1) || fail "cpack: $(tail -5 "$work/cpack.log")"
 (cd "$build" && cpack -G NSIS64 -B "$work/later" -D CPACK_PACKAGE_VERSION=99.0.0.0 >>"$work/cpack.log" 2>&1) ||
@@ -45,16 +52,18 @@ program="$folder/Kelvora成本核算与报价助手.exe"
 shortcut="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/$title.lnk"
 [ -f "$shortcut" ] || fail "no Start-menu shortcut $title"
 grep -qa 'Kelvora' "$shortcut" || fail "the shortcut does not lead to the program"
-open=$(reg 'HKLM\Software\Classes\Kelvora.Quotation.1\shell\open\command' /ve)
-[[ $open == *'Kelvora成本核算与报价助手.exe" "%1"'* ]] || fail "open verb: $open"
-[[ $(reg 'HKLM\Software\Classes\.kvq' /ve) == *Kelvora.Quotation.1* ]] || fail "no .kvq association"
-[[ $(reg 'HKLM\Software\Classes\Kelvora.Quotation.1' /ve) == *'Kelvora 报价单'* ]] || fail "no file type name"
+classes='HKLM\Software\Classes'
+open=$(reg "$classes\Kelvora.Quotation.1\shell\open\command" /ve)
+[[ $open == *'"C:\Program Files\Kelvora\Kelvora成本核算与报价助手.exe" "%1"'* ]] || fail "open verb: $open"
+[[ $(reg "$classes\Kelvora.Quotation.1" /ve) == *'Kelvora 报价单'* ]] || fail "no file type name"
+[[ $(reg "$classes\.kvq" /ve) == *Kelvora.Quotation.1* ]] || fail "no .kvq association"
 apps='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Kelvora'
 entry=$(reg "$apps")
-for value in DisplayName DisplayVersion Publisher DisplayIcon HelpLink EstimatedSize UninstallString; do
-  [[ $entry == *"$value"* ]] || fail "the Apps entry lacks $value: $entry"
+for value in DisplayName DisplayVersion Publisher DisplayIcon HelpLink EstimatedSize UninstallString \
+  QuietUninstallString; do
+  [[ $entry == *" $value "* ]] || fail "the Apps entry lacks $value: $entry"
 done
-[[ $entry == *"$title"* ]] || fail "the Apps entry is not named $title"
+[[ $entry == *"DisplayName    REG_SZ    $title"* ]] || fail "the Apps entry is not named $title: $entry"
 
 # A quotation opened through its association, as a double-click does.
 quotation="$work/报价 单.kvq"
@@ -67,20 +76,22 @@ stop
 # A later version replaces the first: one folder, one entry, its version.
 "$run" "$later" /S </dev/null >/dev/null 2>&1 || fail "the later install failed"
 [[ $(reg "$apps" /v DisplayVersion) == *99.0.0.0* ]] || fail "the Apps entry is not the later version"
-[ "$(reg 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' | grep -c 'Kelvora')" -eq 1 ] ||
+[ "$(reg 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s | grep -c "DisplayName    REG_SZ    $title")" -eq 1 ] ||
   fail "two entries in Apps"
 [ "$(find "$drive" -name 'Kelvora成本核算与报价助手.exe' | wc -l)" -eq 1 ] || fail "two copies installed"
 
 # The silent uninstall: nothing of ours left.
 "$run" "$folder/uninstall.exe" /S </dev/null >/dev/null 2>&1 || fail "the silent uninstall failed"
+# The uninstaller runs on from a copy of itself: its last step removes the
+# Apps entry.
 for _ in $(seq 60); do
-  [ -e "$folder" ] || break
+  [ -e "$folder" ] || [ -n "$(reg "$apps")" ] || break
   sleep 0.5
 done
 [ ! -e "$folder" ] || fail "left in Program Files: $(find "$folder" | head -5)"
 [ ! -e "$shortcut" ] || fail "the shortcut is left"
-[ -z "$(reg 'HKLM\Software\Classes\Kelvora.Quotation.1')" ] || fail "the file type is left"
-[ -z "$(reg 'HKLM\Software\Classes\.kvq' /ve | grep Kelvora)" ] || fail "the association is left"
+[ -z "$(reg "$classes\Kelvora.Quotation.1")" ] || fail "the file type is left"
+[ -z "$(reg "$classes\.kvq" /s | grep Kelvora)" ] || fail "the association is left"
 [ -z "$(reg "$apps")" ] || fail "the Apps entry is left"
 stop
 echo "PASS: $(basename "$first") ($(du -k "$first" | cut -f1) KiB) installed silently with its shortcut, association and Apps entry; a quotation opened through the association; a later version replaced it; the silent uninstall left nothing"
