@@ -271,10 +271,9 @@ std::string SerializeRecoveryCopy(const FieldTexts& texts, const QDateTime& save
   return document;
 }
 
-bool WriteRecoveryCopy(const std::string& path, const FieldTexts& texts, std::string_view file,
-                       std::string& error) {
+bool WriteRecoveryCopy(const std::string& path, const std::string& document, std::string& error) {
   SaveSteps steps;
-  return WriteDocument(path, SerializeRecoveryCopy(texts, Now(), file), error, steps);
+  return WriteDocument(path, document, error, steps);
 }
 
 bool ReadRecoveryCopy(const std::string& path, FieldTexts& texts, std::string& file,

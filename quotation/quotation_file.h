@@ -71,8 +71,8 @@ bool WriteFile(const std::string& path, const FieldTexts& texts, std::string& er
 // quotation; read back with the same refusals.
 std::string SerializeRecoveryCopy(const FieldTexts& texts, const QDateTime& saved,
                                   std::string_view file);
-bool WriteRecoveryCopy(const std::string& path, const FieldTexts& texts, std::string_view file,
-                       std::string& error);
+// Writes a copy made by SerializeRecoveryCopy, as WriteFile writes.
+bool WriteRecoveryCopy(const std::string& path, const std::string& document, std::string& error);
 bool ReadRecoveryCopy(const std::string& path, FieldTexts& texts, std::string& file,
                       std::string& error);
 

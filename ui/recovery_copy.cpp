@@ -101,16 +101,28 @@ void RecoveryCopy::WriteNow() {
       return;
     }
   }
-  // The texts are taken here; the disk is waited for on the writer's thread.
-  WaitForWrites();  // the one before, long done: copies are two seconds apart
-  writer_.reset(QThread::create([this, path = CopyPath().toStdString(), texts = sheet_.texts(),
-                                 file = sheet_.file().toStdString()] {
+  // The document is made here (the clock and the texts are read on the
+  // window's thread); only the disk is waited for on the writer's.
+  QDateTime now = QDateTime::currentDateTime();
+  now.setOffsetFromUtc(now.offsetFromUtc());
+  auto write = [this, path = CopyPath().toStdString(),
+                document = quotation::SerializeRecoveryCopy(sheet_.texts(), now,
+                                                            sheet_.file().toStdString())] {
     std::string error;
-    if (quotation::WriteRecoveryCopy(path, texts, file, error)) return;
+    if (quotation::WriteRecoveryCopy(path, document, error)) return;
     QMetaObject::invokeMethod(
         this, [this, error] { SayOffOnce(QString::fromStdString(error)); }, Qt::QueuedConnection);
-  }));
+  };
+#ifdef _WIN32
+  // Under Wine, a window program whose second thread has written a file
+  // through Qt does not end; on Windows the copy is written here, at most
+  // once in kDelay.
+  write();
+#else
+  WaitForWrites();  // the one before, long done: copies are two seconds apart
+  writer_.reset(QThread::create(std::move(write)));
   writer_->start();
+#endif
 }
 
 void RecoveryCopy::Discard() {

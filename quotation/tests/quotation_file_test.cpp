@@ -305,7 +305,9 @@ TEST(QuotationFile, ARecoveryCopyKeepsTheTextsAndTheFileItBelongsTo) {
     SCOPED_TRACE(belongsTo);
     const std::string path = dir.filePath("copy.kvq").toStdString();
     std::string error;
-    ASSERT_TRUE(WriteRecoveryCopy(path, SampleTexts(), belongsTo, error)) << error;
+    ASSERT_TRUE(WriteRecoveryCopy(
+        path, SerializeRecoveryCopy(SampleTexts(), QDateTime::currentDateTime(), belongsTo), error))
+        << error;
     FieldTexts texts = StartUpTexts();
     std::string file = "stale";
     ASSERT_TRUE(ReadRecoveryCopy(path, texts, file, error)) << error;

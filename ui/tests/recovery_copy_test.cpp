@@ -47,7 +47,10 @@ class RecoveryCopyTest : public QObject {
     for (const auto& [field, text] : edits) texts[kelvora::Index(field)] = text;
     std::string error;
     const QString path = QDir(folder_).filePath(name);
-    if (!quotation::WriteRecoveryCopy(path.toStdString(), texts, file.toStdString(), error)) {
+    if (!quotation::WriteRecoveryCopy(path.toStdString(),
+                                      quotation::SerializeRecoveryCopy(
+                                          texts, QDateTime::currentDateTime(), file.toStdString()),
+                                      error)) {
       qWarning("%s", error.c_str());
     }
     return path;
