@@ -184,22 +184,34 @@ bool ReadBytes(std::string_view name, std::string_view bytes, FieldTexts& texts,
   return true;
 }
 
-bool ReadFile(const std::string& path, FieldTexts& texts, std::string& error) {
+namespace {
+
+// The bytes of the regular file at `path`, one past the size limit at most,
+// so that a larger file is refused whatever its size.
+bool ReadQuotationBytes(const std::string& path, QByteArray& bytes, std::string& error) {
   QFile file(QString::fromStdString(path));
   std::string reason;
   if (!OpenRegularFile(file, reason)) {
     error = NamedError(path, reason);
     return false;
   }
-  // One byte past the limit is enough to refuse, whatever the file's size.
-  const QByteArray bytes = file.read(kMaxFileBytes + 1);
+  bytes = file.read(kMaxFileBytes + 1);
   if (file.error() != QFileDevice::NoError) {
     error = NamedError(path, "无法读取（" + file.errorString().toStdString() + "）");
     return false;
   }
-  return ReadBytes(path,
-                   std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                   texts, error);
+  return true;
+}
+
+std::string_view View(const QByteArray& bytes) {
+  return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
+
+}  // namespace
+
+bool ReadFile(const std::string& path, FieldTexts& texts, std::string& error) {
+  QByteArray bytes;
+  return ReadQuotationBytes(path, bytes, error) && ReadBytes(path, View(bytes), texts, error);
 }
 
 bool SaveSteps::Open(QSaveFile& file) {
@@ -278,16 +290,9 @@ bool WriteRecoveryCopy(const std::string& path, const std::string& document, std
 
 bool ReadRecoveryCopy(const std::string& path, FieldTexts& texts, std::string& file,
                       std::string& error) {
-  QFile copy(QString::fromStdString(path));
-  std::string reason;
-  if (!OpenRegularFile(copy, reason)) {
-    error = NamedError(path, reason);
-    return false;
-  }
-  const QByteArray bytes = copy.read(kMaxFileBytes + 1);
+  QByteArray bytes;
   FieldTexts read = texts;
-  if (!ReadBytes(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                 read, error)) {
+  if (!ReadQuotationBytes(path, bytes, error) || !ReadBytes(path, View(bytes), read, error)) {
     return false;
   }
   const QJsonValue member = QJsonDocument::fromJson(bytes).object().value(QStringLiteral("file"));

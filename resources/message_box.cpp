@@ -1,5 +1,7 @@
 #include "resources/message_box.h"
 
+#include <QPushButton>
+
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -21,6 +23,20 @@ void EnsureToolkitTranslations() {
   } else {
     delete translator;
   }
+}
+
+int Ask(QWidget* parent, const QString& question, const QStringList& answers, int enter,
+        int escape) {
+  QMessageBox box(QMessageBox::Question, QString::fromUtf8(identity::kTitle), question,
+                  QMessageBox::NoButton, parent);
+  QList<QAbstractButton*> buttons;
+  for (const QString& answer : answers) buttons << box.addButton(answer, QMessageBox::ActionRole);
+  box.setDefaultButton(static_cast<QPushButton*>(buttons.value(enter)));
+  box.setEscapeButton(buttons.value(escape));
+  box.setWindowModality(Qt::ApplicationModal);
+  box.exec();
+  const auto pressed = static_cast<int>(buttons.indexOf(box.clickedButton()));
+  return pressed < 0 ? escape : pressed;
 }
 
 void ShowMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text) {

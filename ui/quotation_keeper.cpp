@@ -8,7 +8,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMimeData>
-#include <QPushButton>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -55,20 +54,12 @@ QString ChooseWithDialog(QWidget* parent, QuotationKeeper::Choice choice,
 }
 
 QuotationKeeper::Changed AskAboutChangedFile(QWidget* parent, const QString& file) {
-  QMessageBox box(QMessageBox::Question, Utf8(identity::kTitle),
-                  QStringLiteral("报价单“%1”在打开之后已被其他程序修改。要覆盖它吗？")
-                      .arg(QDir::toNativeSeparators(file)),
-                  QMessageBox::NoButton, parent);
-  QPushButton* overwrite = box.addButton(QStringLiteral("覆盖"), QMessageBox::DestructiveRole);
-  QPushButton* saveAs = box.addButton(QStringLiteral("另存为…"), QMessageBox::AcceptRole);
-  QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
-  box.setDefaultButton(saveAs);
-  box.setEscapeButton(cancel);
-  box.setWindowModality(Qt::ApplicationModal);
-  box.exec();
-  if (box.clickedButton() == overwrite) return QuotationKeeper::Changed::kOverwrite;
-  if (box.clickedButton() == saveAs) return QuotationKeeper::Changed::kSaveAs;
-  return QuotationKeeper::Changed::kCancel;
+  // In the order of QuotationKeeper::Changed; Enter saves elsewhere.
+  return static_cast<QuotationKeeper::Changed>(
+      look::Ask(parent,
+                QStringLiteral("报价单“%1”在打开之后已被其他程序修改。要覆盖它吗？")
+                    .arg(QDir::toNativeSeparators(file)),
+                {QStringLiteral("覆盖"), QStringLiteral("另存为…"), QStringLiteral("取消")}, 1, 2));
 }
 
 QMessageBox::StandardButton AskToSave(QWidget* parent) {

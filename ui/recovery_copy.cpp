@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QStandardPaths>
 #include <QUuid>
 
@@ -18,16 +17,8 @@ namespace {
 const QString kCopies = QStringLiteral("*.kvq");
 
 bool AskToRecover(QWidget* parent) {
-  QMessageBox box(QMessageBox::Question, QString::fromUtf8(identity::kTitle.data()),
-                  QStringLiteral("上次的报价单没有保存，程序就意外退出了。要恢复它吗？"),
-                  QMessageBox::NoButton, parent);
-  QPushButton* recover = box.addButton(QStringLiteral("恢复"), QMessageBox::AcceptRole);
-  QPushButton* discard = box.addButton(QStringLiteral("放弃"), QMessageBox::DestructiveRole);
-  box.setDefaultButton(recover);
-  box.setEscapeButton(discard);
-  box.setWindowModality(Qt::ApplicationModal);
-  box.exec();
-  return box.clickedButton() == recover;
+  return look::Ask(parent, QStringLiteral("上次的报价单没有保存，程序就意外退出了。要恢复它吗？"),
+                   {QStringLiteral("恢复"), QStringLiteral("放弃")}, 0, 1) == 0;
 }
 
 // A lock that a window holds for as long as it runs; one left by a window
