@@ -436,7 +436,10 @@ void FrmCostList::ShowFileInTitle() {
 void FrmCostList::FieldTextChanged(Field f) {
   if (recovery_) {
     recovery_->Edited();
-    setWindowModified(keeper_->HasUnsavedChanges());
+    // Only a change of the mark sets the title again: the platform window
+    // would be retitled on every text the keystroke changes.
+    const bool modified = keeper_->HasUnsavedChanges();
+    if (modified != isWindowModified()) setWindowModified(modified);
   }
   // Called from within a field's own textEdited when the cascade assigns a
   // text to the very field being typed in: the line edit has finished its
