@@ -256,12 +256,6 @@ bool WriteFile(const std::string& path, const FieldTexts& texts, std::string& er
 
 namespace {
 
-QDateTime Now() {
-  QDateTime now = QDateTime::currentDateTime();
-  now.setOffsetFromUtc(now.offsetFromUtc());
-  return now;
-}
-
 bool WriteDocument(const std::string& path, const std::string& document, std::string& error,
                    SaveSteps& steps);
 
@@ -269,7 +263,13 @@ bool WriteDocument(const std::string& path, const std::string& document, std::st
 
 bool WriteFile(const std::string& path, const FieldTexts& texts, std::string& error,
                SaveSteps& steps) {
-  return WriteDocument(path, Serialize(texts, Now()), error, steps);
+  return WriteDocument(path, Serialize(texts, SavedStampNow()), error, steps);
+}
+
+QDateTime SavedStampNow() {
+  QDateTime now = QDateTime::currentDateTime();
+  now.setOffsetFromUtc(now.offsetFromUtc());
+  return now;
 }
 
 std::string SerializeRecoveryCopy(const FieldTexts& texts, const QDateTime& saved,

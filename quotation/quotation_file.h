@@ -65,6 +65,9 @@ bool ReadBytes(std::string_view name, std::string_view bytes, FieldTexts& texts,
 // system's reason ("磁盘已满").
 bool WriteFile(const std::string& path, const FieldTexts& texts, std::string& error);
 
+// The time now, with its offset from UTC: what a save is stamped with.
+QDateTime SavedStampNow();
+
 // The recovery copy of a sheet that has unsaved changes: the document of its
 // texts with one more member, "file", the quotation file the sheet belongs
 // to (none for a sheet that has no file yet). Written atomically like a

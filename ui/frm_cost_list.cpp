@@ -409,6 +409,7 @@ void FrmCostList::BindFields() {
     connect(edit, &QLineEdit::textEdited, this, [this, f](const QString& text) {
       marks_.ClearLengthNote();
       sheet_.SetText(f, text.toStdString());
+      ShowUnsavedMark();
     });
     connect(edit, &FieldEdit::refused, this,
             [this, f] { marks_.ShowLengthNote(f, fieldWidget(f)); });
@@ -416,7 +417,15 @@ void FrmCostList::BindFields() {
   connect(combo_, &QComboBox::activated, this, [this](int index) {
     marks_.ClearLengthNote();
     sheet_.ChooseComboEntry(static_cast<std::size_t>(index));
+    ShowUnsavedMark();
   });
+}
+
+// Once an edit has run its whole cascade; the title is set again only when
+// the mark changes.
+void FrmCostList::ShowUnsavedMark() {
+  const bool modified = keeper_->HasUnsavedChanges();
+  if (modified != isWindowModified()) setWindowModified(modified);
 }
 
 QString FrmCostList::AppTitle() {
@@ -434,13 +443,7 @@ void FrmCostList::ShowFileInTitle() {
 }
 
 void FrmCostList::FieldTextChanged(Field f) {
-  if (recovery_) {
-    recovery_->Edited();
-    // Only a change of the mark sets the title again: the platform window
-    // would be retitled on every text the keystroke changes.
-    const bool modified = keeper_->HasUnsavedChanges();
-    if (modified != isWindowModified()) setWindowModified(modified);
-  }
+  recovery_->Edited();
   // Called from within a field's own textEdited when the cascade assigns a
   // text to the very field being typed in: the line edit has finished its
   // edit before it emits the signal, so setting its text there is safe, and

@@ -132,6 +132,7 @@ class FrmCostList : public QMainWindow, private SheetObserver {
 
   void closeEvent(QCloseEvent* event) override;
   void ShowFileInTitle();
+  void ShowUnsavedMark();
 
   void FieldTextChanged(Field f) override;
   void PanelTextChanged(int panel) override;

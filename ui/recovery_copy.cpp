@@ -14,7 +14,10 @@
 namespace kelvora::ui {
 namespace {
 
-const QString kCopies = QStringLiteral("*.kvq");
+QString Extension() {
+  return QString::fromUtf8(quotation::kExtension.data(),
+                           static_cast<qsizetype>(quotation::kExtension.size()));
+}
 
 bool AskToRecover(QWidget* parent) {
   return look::Ask(parent, QStringLiteral("上次的报价单没有保存，程序就意外退出了。要恢复它吗？"),
@@ -66,7 +69,7 @@ const QString& RecoveryCopy::Folder() {
 }
 
 QString RecoveryCopy::CopyPath() {
-  return Folder() + QChar('/') + id_ + QStringLiteral(".kvq");
+  return Folder() + QChar('/') + id_ + Extension();
 }
 
 void RecoveryCopy::Edited() {
@@ -94,11 +97,9 @@ void RecoveryCopy::WriteNow() {
   }
   // The document is made here (the clock and the texts are read on the
   // window's thread); only the disk is waited for on the writer's.
-  QDateTime now = QDateTime::currentDateTime();
-  now.setOffsetFromUtc(now.offsetFromUtc());
   auto write = [this, path = CopyPath().toStdString(),
-                document = quotation::SerializeRecoveryCopy(sheet_.texts(), now,
-                                                            sheet_.file().toStdString())] {
+                document = quotation::SerializeRecoveryCopy(
+                    sheet_.texts(), quotation::SavedStampNow(), sheet_.file().toStdString())] {
     std::string error;
     if (quotation::WriteRecoveryCopy(path, document, error)) return;
     QMetaObject::invokeMethod(
@@ -126,8 +127,8 @@ void RecoveryCopy::Discard() {
 
 QStringList RecoveryCopy::LeftCopies() {
   QStringList left;
-  const QFileInfoList copies =
-      QDir(Folder()).entryInfoList({kCopies}, QDir::Files, QDir::Time);  // newest first
+  const QFileInfoList copies = QDir(Folder()).entryInfoList({QChar('*') + Extension()}, QDir::Files,
+                                                            QDir::Time);  // newest first
   for (const QFileInfo& copy : copies) {
     if (copy.completeBaseName() == id_) continue;
     const std::unique_ptr<QLockFile> lock = LockOf(copy.filePath());
