@@ -30,11 +30,18 @@ letters=abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789
 slack=0.5 # seconds for the X server to deliver a key and the copy to be written
 log=$data/typed  # when each character was typed, one line each
 
+# Starts the program and finds its window; the X server may refuse a
+# connection for a moment while it clears those of the program just killed.
 start() {
   "$program" &
   pid=$!
-  wid=$(timeout 20 xdotool search --sync --onlyvisible --name "$title" | head -n 1) ||
-    fail "no window"
+  local try
+  for try in 1 2 3; do
+    wid=$(timeout 20 xdotool search --sync --onlyvisible --name "$title" 2>/dev/null | head -n 1) &&
+      [ -n "$wid" ] && return 0
+    sleep 1
+  done
+  fail "no window"
 }
 
 # Answers the question of the copy a kill left, with Enter.
