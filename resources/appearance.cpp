@@ -14,6 +14,7 @@ namespace kelvora::look {
 namespace {
 
 bool useInstalledFace = false;
+SongSource songSource = SongSource::kCarried;
 
 // The carried face as the executable holds it: read in place, never copied.
 QByteArray CarriedFace() {
@@ -45,6 +46,14 @@ void RegisterSongFace() {
 }
 
 QFont SongFont(int pixelSize) {
+  if (songSource == SongSource::kSystemSimSun) {
+    // The system's engine draws SimSun from its own strikes at these sizes,
+    // as every other program on the machine shows it.
+    QFont font(QString::fromLatin1(kSimSunFamily));
+    font.setPixelSize(pixelSize);
+    font.setStyleHint(QFont::Serif);
+    return font;
+  }
   RegisterSongFace();
   // The face the program carries, and it alone: a character it lacks is
   // found by the toolkit's own fallback, which looks for a face only when
@@ -60,6 +69,29 @@ QFont SongFont(int pixelSize) {
 }
 
 }  // namespace
+
+SongSource ChooseSongSource(const QStringList& systemFontFiles) {
+  return systemFontFiles.contains(QStringLiteral("simsun.ttc"), Qt::CaseInsensitive)
+             ? SongSource::kSystemSimSun
+             : SongSource::kCarried;
+}
+
+void UseSongSource(SongSource source) {
+  songSource = source;
+}
+
+SongSource CurrentSongSource() {
+  return songSource;
+}
+
+QByteArray PlatformForSongSource(const QByteArray& platform, SongSource source) {
+  if (source != SongSource::kCarried) return platform;
+  if (platform.isEmpty() || platform == "windows") return "windows:fontengine=freetype";
+  if (platform.startsWith("windows:") && !platform.contains("fontengine=")) {
+    return platform + ",fontengine=freetype";
+  }
+  return platform;
+}
 
 std::uint32_t CarriedSongFaceRevision() {
   // A TrueType file: a table directory of 16-byte records after a 12-byte
@@ -81,7 +113,9 @@ void UseInstalledSongFace() {
 }
 
 QFont DefaultFont() {
-  return SongFont(12);
+  QFont font = SongFont(12);
+  if (songSource == SongSource::kCarried) font.setStyleStrategy(QFont::NoAntialias);
+  return font;
 }
 
 QPixmap AppIconPixmap() {

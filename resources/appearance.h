@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QFont>
 #include <QIcon>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <string_view>
 
@@ -22,9 +24,35 @@ std::uint32_t CarriedSongFaceRevision();
 // Called before the first window, or never.
 void UseInstalledSongFace();
 
+// Where the windows' Song face comes from: the face the program carries, or
+// the system's own SimSun (宋体), whose hand-made strikes at 12 and 16 pixels
+// are what the window was laid out for.
+enum class SongSource { kCarried, kSystemSimSun };
+inline constexpr char kSimSunFamily[] = "SimSun";
+
+// The source for a system whose font folder holds `systemFontFiles` (file
+// names, in any case): SimSun where simsun.ttc is among them, the carried
+// face otherwise. Only Windows asks; elsewhere the carried face is used.
+SongSource ChooseSongSource(const QStringList& systemFontFiles);
+
+// Says which face the windows use. Called before the first window, or never
+// (the carried face).
+void UseSongSource(SongSource source);
+SongSource CurrentSongSource();
+
+// The platform for the toolkit to start on Windows (the QT_QPA_PLATFORM
+// value), given the one the environment names: the carried face is drawn by
+// the toolkit's FreeType engine there, as on Linux, since the system's
+// engines draw it either grey (DirectWrite) or from its own coarse strikes
+// (GDI). Another platform, or a font engine already named, is kept.
+QByteArray PlatformForSongSource(const QByteArray& platform, SongSource source);
+
 // The Song face at 9 pt: a Chinese character 12 pixels square, a Latin one half as
-// wide, in the program's own Song face; a character it lacks comes from
-// whichever installed face the toolkit finds for it.
+// wide, in the chosen Song face; a character it lacks comes from whichever
+// installed face the toolkit finds for it. The carried face is drawn from
+// its outlines, neither hinted nor antialiased: every stroke a full pixel of
+// ink, and each figure keeps its own shape (hinting closes the 3 into a 9,
+// greys make 3 and 8 alike).
 QFont DefaultFont();
 
 // The title face: the Song face at 12 pt, bold.

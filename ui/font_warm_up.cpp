@@ -6,6 +6,12 @@
 
 #include <QApplication>
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <QDir>
+#endif
+
 #include "resources/appearance.h"
 
 namespace kelvora::ui {
@@ -34,9 +40,26 @@ bool CarriedFaceInstalled() {
 }
 #endif
 
+#ifdef _WIN32
+// The font files of the system's font folder (%WINDIR%\Fonts).
+QStringList SystemFontFiles() {
+  wchar_t folder[MAX_PATH];
+  const UINT length = GetWindowsDirectoryW(folder, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return {};
+  return QDir(QString::fromWCharArray(folder, static_cast<int>(length)) + QStringLiteral("/Fonts"))
+      .entryList(QDir::Files);
+}
+#endif
+
 }  // namespace
 
 FontWarmUp::FontWarmUp() {
+#ifdef _WIN32
+  // Chosen before the toolkit starts, since the face decides its font engine.
+  const look::SongSource source = look::ChooseSongSource(SystemFontFiles());
+  look::UseSongSource(source);
+  qputenv("QT_QPA_PLATFORM", look::PlatformForSongSource(qgetenv("QT_QPA_PLATFORM"), source));
+#endif
 #if KELVORA_HAVE_FONTCONFIG
   // FcInit is thread-safe; when the toolkit calls it later it finds the
   // configuration already loaded.

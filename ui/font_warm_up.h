@@ -8,6 +8,9 @@ namespace kelvora::ui {
 // toolkit connects to the display, so the first window's text finds it
 // ready, and looks there for the very Song face the program carries. Where
 // the program is built without fontconfig it does nothing.
+// On Windows it chooses the face first (the system's SimSun, or the carried
+// face and the font engine that draws it crisply), so it must be made
+// before the application.
 // ApplyProgramFace() waits for it and makes the program's face, installed or
 // carried, the face of the whole application; it must be called once the
 // application exists and before the first widget that shows text.
