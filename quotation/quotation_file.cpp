@@ -107,17 +107,39 @@ FieldTexts TextsOf(const CostSheet& sheet) {
 }
 
 std::string Serialize(const FieldTexts& texts, const QDateTime& saved) {
+  return Serialize(Quotation{texts, std::nullopt}, saved);
+}
+
+std::string Serialize(const Quotation& quotation, const QDateTime& saved) {
+  const FieldTexts& texts = quotation.texts;
   std::string out = "{\"format\": ";
   AppendJsonString(out, kFormat);
   out += ", \"version\": " + std::to_string(kVersion) + ", \"saved\": ";
   AppendJsonString(out, SavedStamp(saved));
   out += ", \"fields\": ";
   AppendFieldsObject(out, texts);
+  if (quotation.offer) {
+    out += ", \"offer\": {";
+    for (std::size_t i = 0; i < kOfferKeys.size(); ++i) {
+      if (i > 0) out += ", ";
+      AppendJsonString(out, kOfferKeys[i].name);
+      out += ": ";
+      AppendJsonString(out, *quotation.offer.*kOfferKeys[i].member);
+    }
+    out += "}";
+  }
   out += "}\n";
   return out;
 }
 
 bool Parse(std::string_view document, FieldTexts& texts, std::string& reason) {
+  Quotation quotation;
+  if (!Parse(document, quotation, reason)) return false;
+  texts = std::move(quotation.texts);
+  return true;
+}
+
+bool Parse(std::string_view document, Quotation& quotation, std::string& reason) {
   QJsonParseError parseError;
   const QJsonDocument doc = QJsonDocument::fromJson(
       QByteArray::fromRawData(document.data(), static_cast<qsizetype>(document.size())),
@@ -166,18 +188,50 @@ bool Parse(std::string_view document, FieldTexts& texts, std::string& reason) {
     }
     read[Index(info.field)] = text.toStdString();
   }
-  texts = std::move(read);
+  std::optional<Offer> offer;
+  const QJsonValue offerValue = root.value(QStringLiteral("offer"));
+  if (!offerValue.isUndefined()) {
+    if (!offerValue.isObject()) {
+      reason = "offer 不是对象";
+      return false;
+    }
+    const QJsonObject members = offerValue.toObject();
+    offer.emplace();
+    for (const OfferKey& key : kOfferKeys) {
+      const auto it = members.constFind(FromUtf8(key.name));
+      if (it == members.constEnd()) continue;
+      if (!it->isString()) {
+        reason = "offer 的 " + std::string(key.name) + " 不是文本";
+        return false;
+      }
+      std::string refusal;
+      if (!SetOfferText(*offer, key.name, it->toString().toStdString(), refusal)) {
+        reason = "offer 的 " + refusal;
+        return false;
+      }
+    }
+  }
+  quotation.texts = std::move(read);
+  quotation.offer = std::move(offer);
   return true;
 }
 
 bool ReadBytes(std::string_view name, std::string_view bytes, FieldTexts& texts,
+               std::string& error) {
+  Quotation quotation;
+  if (!ReadBytes(name, bytes, quotation, error)) return false;
+  texts = std::move(quotation.texts);
+  return true;
+}
+
+bool ReadBytes(std::string_view name, std::string_view bytes, Quotation& quotation,
                std::string& error) {
   if (static_cast<std::int64_t>(bytes.size()) > kMaxFileBytes) {
     error = NamedError(name, "文件大于 8 MiB");
     return false;
   }
   std::string reason;
-  if (!Parse(bytes, texts, reason)) {
+  if (!Parse(bytes, quotation, reason)) {
     error = NamedError(name, reason);
     return false;
   }
@@ -212,6 +266,11 @@ std::string_view View(const QByteArray& bytes) {
 bool ReadFile(const std::string& path, FieldTexts& texts, std::string& error) {
   QByteArray bytes;
   return ReadQuotationBytes(path, bytes, error) && ReadBytes(path, View(bytes), texts, error);
+}
+
+bool ReadFile(const std::string& path, Quotation& quotation, std::string& error) {
+  QByteArray bytes;
+  return ReadQuotationBytes(path, bytes, error) && ReadBytes(path, View(bytes), quotation, error);
 }
 
 bool SaveSteps::Open(QSaveFile& file) {
@@ -264,6 +323,11 @@ bool WriteDocument(const std::string& path, const std::string& document, std::st
 bool WriteFile(const std::string& path, const FieldTexts& texts, std::string& error,
                SaveSteps& steps) {
   return WriteDocument(path, Serialize(texts, SavedStampNow()), error, steps);
+}
+
+bool WriteFile(const std::string& path, const Quotation& quotation, std::string& error) {
+  SaveSteps steps;
+  return WriteDocument(path, Serialize(quotation, SavedStampNow()), error, steps);
 }
 
 QDateTime SavedStampNow() {

@@ -7,12 +7,17 @@
 //    "fields": {"TxtWireType": "QZ-2 1.0", ..., "TxtWhj": "26.09"}}
 //
 // Every field is kept by its control name, exactly as it holds its text.
+// A quotation that has been given an offer for the customer keeps it as one
+// more member, "offer" (quotation/offer.h). A reader ignores members it
+// does not know.
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "quotation/offer.h"
 #include "sheet/cost_sheet.h"
 
 #include <QtGlobal>
@@ -23,6 +28,12 @@ class QSaveFile;
 namespace kelvora::quotation {
 
 using FieldTexts = std::array<std::string, kFieldCount>;
+
+// What a quotation file holds.
+struct Quotation {
+  FieldTexts texts;
+  std::optional<Offer> offer;
+};
 
 inline constexpr std::string_view kFormat = "kelvora-quotation";
 inline constexpr int kVersion = 1;
@@ -46,17 +57,24 @@ FieldTexts TextsOf(const CostSheet& sheet);
 
 // The document for texts saved at `saved` (local time with its offset).
 std::string Serialize(const FieldTexts& texts, const QDateTime& saved);
+std::string Serialize(const Quotation& quotation, const QDateTime& saved);
 
 // Reads a document: on success fills `texts` (a field the document lacks
 // keeps its start-up text; a name we do not know is ignored) and returns
 // true; otherwise leaves `texts` as it was and says why in `reason`.
 bool Parse(std::string_view document, FieldTexts& texts, std::string& reason);
+// The same with the offer, if the document has one (a refused offer value
+// refuses the document).
+bool Parse(std::string_view document, Quotation& quotation, std::string& reason);
 
 // Reads the file at `path` (UTF-8). On failure `error` names the file and
 // the reason, and `texts` is left as it was.
 bool ReadFile(const std::string& path, FieldTexts& texts, std::string& error);
+bool ReadFile(const std::string& path, Quotation& quotation, std::string& error);
 // The same from bytes already read, named `name` in the error.
 bool ReadBytes(std::string_view name, std::string_view bytes, FieldTexts& texts,
+               std::string& error);
+bool ReadBytes(std::string_view name, std::string_view bytes, Quotation& quotation,
                std::string& error);
 
 // Writes the texts to `path` atomically, stamped with the time now: a failed
@@ -64,6 +82,7 @@ bool ReadBytes(std::string_view name, std::string_view bytes, FieldTexts& texts,
 // no temporary file behind. On failure `error` names the file and the
 // system's reason ("磁盘已满").
 bool WriteFile(const std::string& path, const FieldTexts& texts, std::string& error);
+bool WriteFile(const std::string& path, const Quotation& quotation, std::string& error);
 
 // The time now, with its offset from UTC: what a save is stamped with.
 QDateTime SavedStampNow();

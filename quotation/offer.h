@@ -1,0 +1,70 @@
+#pragma once
+
+// The offer: what a quotation says to the customer beside its 39 fields.
+// It is kept in the quotation file as the object "offer":
+//
+//   "offer": {"customer": "…", "product": "…", "quantity": "3", "validDays": "30",
+//             "number": "20261225-1430", "remarks": "…"}
+//
+// Every value is a text, as typed; the two numbers are whole numbers in
+// their ranges, every text at most kMaxFieldLength characters.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class QDateTime;
+
+namespace kelvora::quotation {
+
+struct Offer {
+  std::string customer;
+  std::string product;  // name or model, one line
+  std::string quantity = "1";
+  std::string validDays = "30";
+  std::string number;  // the quotation number
+  std::string remarks;  // several lines: delivery, payment
+
+  bool operator==(const Offer&) const = default;
+};
+
+// One value of the offer: its key in the file and on the command line, and
+// for the two numbers the range a whole number must lie in (none: any text).
+struct OfferKey {
+  std::string_view name;
+  std::string Offer::*member;
+  std::int64_t min = 0;
+  std::int64_t max = 0;  // 0: a free text
+};
+
+inline constexpr std::int64_t kMaxQuantity = 999'999'999;
+inline constexpr std::int64_t kMaxValidDays = 3650;
+
+inline constexpr std::array<OfferKey, 6> kOfferKeys{{
+    {"customer", &Offer::customer},
+    {"product", &Offer::product},
+    {"quantity", &Offer::quantity, 1, kMaxQuantity},
+    {"validDays", &Offer::validDays, 1, kMaxValidDays},
+    {"number", &Offer::number},
+    {"remarks", &Offer::remarks},
+}};
+
+const OfferKey* OfferKeyNamed(std::string_view name);
+
+// Why `text` cannot be the key's value ("数量须是 1 到 999999999 的整数"), or
+// the empty text when it can.
+std::string RefusalOf(const OfferKey& key, std::string_view text);
+
+// Sets one value: false, with the reason and the offer unchanged, when the
+// key is unknown or the text refused.
+bool SetOfferText(Offer& offer, std::string_view key, std::string_view text, std::string& reason);
+
+// The whole number of a checked value ("3" -> 3).
+std::int64_t WholeValue(std::string_view checkedText);
+
+// An offer first given at `now`: the defaults, numbered by the date and
+// time, "20261225-1430".
+Offer NewOffer(const QDateTime& now);
+
+}  // namespace kelvora::quotation
