@@ -17,6 +17,13 @@ file(READ ${KELVORA_SONG_FACE_DOC}/copyright _face_licence)
 string(REGEX REPLACE "\n$" "" _face_licence "${_face_licence}")
 string(REGEX REPLACE "\n\n" "\n.\n" _face_licence "${_face_licence}")
 string(REGEX REPLACE "\n" "\n " _face_licence " ${_face_licence}")
+# The Latin face's licence paragraph as Debian ships it.
+file(READ ${KELVORA_LATIN_FACE_DOC}/copyright _latin_copyright)
+string(REGEX MATCH "License: bitstream-vera\n( [^\n]*\n)+" _latin_licence "${_latin_copyright}")
+if(NOT _latin_licence)
+  message(FATAL_ERROR "No bitstream-vera licence in ${KELVORA_LATIN_FACE_DOC}/copyright")
+endif()
+string(REGEX REPLACE "\n$" "" _latin_licence "${_latin_licence}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/copyright.in ${_debian}/copyright @ONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in ${_debian}/changelog @ONLY)
 # Compressed without a time stamp, so the package is the same on each build.

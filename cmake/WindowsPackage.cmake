@@ -50,7 +50,8 @@ set(_licences
     "GCC-runtime.txt=/usr/share/doc/gcc-mingw-w64-base/copyright"
     "MinGW-w64-runtime.txt=/usr/share/doc/mingw-w64-common/copyright"
     "Song-face.txt=${KELVORA_SONG_FACE_DOC}/copyright"
-    "Song-face-licence-zh.txt=${KELVORA_SONG_FACE_DOC}/license/gb/ARPHICPL.TXT")
+    "Song-face-licence-zh.txt=${KELVORA_SONG_FACE_DOC}/license/gb/ARPHICPL.TXT"
+    "Latin-face.txt=${KELVORA_LATIN_FACE_DOC}/copyright")
 foreach(entry IN LISTS _licences)
   string(REPLACE "=" ";" entry "${entry}")
   list(GET entry 0 _name)

@@ -347,9 +347,13 @@ std::string SerializeRecoveryCopy(const FieldTexts& texts, const QDateTime& save
   return document;
 }
 
-bool WriteRecoveryCopy(const std::string& path, const std::string& document, std::string& error) {
+bool WriteBytes(const std::string& path, const std::string& bytes, std::string& error) {
   SaveSteps steps;
-  return WriteDocument(path, document, error, steps);
+  return WriteDocument(path, bytes, error, steps);
+}
+
+bool WriteRecoveryCopy(const std::string& path, const std::string& document, std::string& error) {
+  return WriteBytes(path, document, error);
 }
 
 bool ReadRecoveryCopy(const std::string& path, FieldTexts& texts, std::string& file,

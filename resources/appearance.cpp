@@ -126,6 +126,28 @@ QIcon AppIcon() {
   return QIcon(AppIconPixmap());
 }
 
+QFont DocumentFont(qreal points, bool bold) {
+  RegisterSongFace();
+  static const bool latin = [] {
+    bool all = true;
+    for (const char* name : {":/kelvora/DejaVuSerif.ttf", ":/kelvora/DejaVuSerif-Bold.ttf"}) {
+      const QResource face(QString::fromLatin1(name));
+      all = face.isValid() &&
+            QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
+                reinterpret_cast<const char*>(face.data()), static_cast<qsizetype>(face.size()))) >= 0 &&
+            all;
+    }
+    return all;
+  }();
+  (void)latin;
+  QFont font;
+  font.setFamilies({QString::fromLatin1(kLatinFamily), QString::fromLatin1(kSongFamily)});
+  font.setPointSizeF(points);
+  font.setWeight(bold ? QFont::Bold : QFont::Normal);
+  font.setHintingPreference(QFont::PreferNoHinting);
+  return font;
+}
+
 QFont TitleFont() {
   QFont font = SongFont(16);
   font.setWeight(QFont::Bold);

@@ -58,6 +58,15 @@ QFont DefaultFont();
 // The title face: the Song face at 12 pt, bold.
 QFont TitleFont();
 
+// The Latin face the program carries for the customer's quotation (DejaVu
+// Serif, regular and bold).
+inline constexpr char kLatinFamily[] = "DejaVu Serif";
+
+// The face of the customer's quotation, in points: Latin letters and figures
+// from the Latin face, Chinese from the carried Song face, both embedded in
+// the document.
+QFont DocumentFont(qreal points, bool bold = false);
+
 // The application icon of both windows: 32 x 32 pixels in 16 colours.
 QIcon AppIcon();
 QPixmap AppIconPixmap();

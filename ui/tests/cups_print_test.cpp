@@ -21,10 +21,13 @@
 #include <QtTest>
 #include <memory>
 
+#include "document/tests/pdf_listing.h"
 #include "ui/frm_cost_list.h"
 #include "ui/printing.h"
 #include "ui/tests/window_fixture.h"
 
+using kelvora::testing::EmbeddedCells;
+using kelvora::testing::Run;
 using kelvora::Field;
 using kelvora::ui::FrmCostList;
 using kelvora::ui::PrintResult;
@@ -32,38 +35,6 @@ using kelvora::ui::PrintResult;
 namespace {
 
 constexpr char kQueue[] = "kelvora-test";
-
-QString Run(const QString& program, const QStringList& args, int* status = nullptr) {
-  QProcess process;
-  process.setProcessChannelMode(QProcess::MergedChannels);
-  process.start(program, args);
-  process.waitForFinished(30000);
-  if (status) *status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-  return QString::fromUtf8(process.readAll());
-}
-
-// The faces pdffonts lists, each with its "emb" cell. The table is read by
-// the columns' positions, which its rule of dashes gives: a face's name and
-// type may hold blanks, and "sub" and "uni" say yes or no too.
-QList<std::pair<QString, QString>> EmbeddedCells(const QString& listing) {
-  const QStringList lines = listing.split(QChar('\n'), Qt::SkipEmptyParts);
-  if (lines.size() < 2) return {};
-  const QString& rule = lines[1];
-  QList<std::pair<qsizetype, qsizetype>> columns;  // start, length
-  for (qsizetype at = 0; (at = rule.indexOf(QChar('-'), at)) >= 0;) {
-    qsizetype end = at;
-    while (end < rule.size() && rule[end] == QChar('-')) ++end;
-    columns.append({at, end - at});
-    at = end;
-  }
-  if (columns.size() < 4) return {};
-  QList<std::pair<QString, QString>> faces;
-  for (const QString& row : lines.mid(2)) {
-    faces.append({row.mid(columns[0].first, columns[0].second).trimmed(),
-                  row.mid(columns[3].first, columns[3].second).trimmed()});
-  }
-  return faces;
-}
 
 }  // namespace
 

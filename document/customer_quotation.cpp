@@ -1,0 +1,387 @@
+#include "document/customer_quotation.h"
+
+#include <QBuffer>
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSettings>
+#include <QString>
+
+#include <algorithm>
+
+#include "calc/numeric_text.h"
+#include "quotation/quotation_file.h"
+#include "resources/app_identity.h"
+#include "resources/appearance.h"
+#include "sheet/fields.h"
+
+namespace kelvora::document {
+namespace {
+
+QString Q(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// One label of the page in both languages.
+struct Label {
+  const char* zh;
+  const char* en;
+};
+
+QString Say(const Label& label, Language language) {
+  switch (language) {
+    case Language::kZh:
+      return QString::fromUtf8(label.zh);
+    case Language::kEn:
+      return QString::fromUtf8(label.en);
+    case Language::kZhEn:
+      break;
+  }
+  return QString::fromUtf8(label.zh) + QLatin1Char(' ') + QString::fromUtf8(label.en);
+}
+
+constexpr Label kTitle{"报价单", "QUOTATION"};
+constexpr Label kNumber{"报价单号", "Quotation No."};
+constexpr Label kDate{"日期", "Date"};
+constexpr Label kValidUntil{"有效期至", "Valid until"};
+constexpr Label kCustomer{"客户", "Customer"};
+constexpr Label kProduct{"产品", "Product"};
+constexpr Label kQuantity{"数量", "Quantity"};
+constexpr Label kCurrency{"币种", "Currency"};
+constexpr Label kUnitPrice{"含税单价", "Unit price incl. tax"};
+constexpr Label kAmount{"金额", "Amount"};
+constexpr Label kRmb{"人民币", "CNY"};
+constexpr Label kRate{"汇率", "Exchange rate"};
+constexpr Label kRemarks{"备注", "Remarks"};
+constexpr Label kSignature{"签字盖章", "Signature and stamp"};
+constexpr Label kAddress{"地址", "Address"};
+constexpr Label kTelephone{"电话", "Tel."};
+constexpr Label kEmail{"电子邮件", "E-mail"};
+
+// The currencies of the list (and the start-up text) by their codes.
+struct CurrencyCode {
+  std::string_view text;
+  std::string_view code;
+};
+constexpr std::array<CurrencyCode, 6> kCurrencyCodes{{
+    {"美元$", "USD"},
+    {"港元hk", "HKD"},
+    {"欧元", "EUR"},
+    {"人民币￥", "CNY"},
+    {"台币", "TWD"},
+    {"美元", "USD"},
+}};
+
+std::string CurrencyName(std::string_view typed, Language language) {
+  const auto known = std::find_if(kCurrencyCodes.begin(), kCurrencyCodes.end(),
+                                  [typed](const CurrencyCode& c) { return c.text == typed; });
+  if (known == kCurrencyCodes.end() || language == Language::kZh) return std::string(typed);
+  if (language == Language::kEn) return std::string(known->code);
+  return std::string(typed) + " " + std::string(known->code);
+}
+
+// The text as a two-decimal figure ("562.50"), or nothing when it is not a
+// number the sheet reads whole or lies beyond the double range.
+std::optional<std::string> TwoDecimals(std::string_view text) {
+  if (!ReadWholeNumber(text)) return std::nullopt;
+  std::string figure = FormatTwoDecimals(text);
+  const std::size_t point = figure.find('.');
+  if (point == std::string::npos || point + 3 != figure.size()) return std::nullopt;
+  return figure;
+}
+
+std::string Dated(const QDate& date, Language language) {
+  if (language == Language::kZh) return date.toString(QStringLiteral("yyyy年M月d日")).toStdString();
+  return date.toString(Qt::ISODate).toStdString();
+}
+
+}  // namespace
+
+std::optional<Language> LanguageNamed(std::string_view name) {
+  for (const LanguageName& l : kLanguages) {
+    if (l.name == name) return l.language;
+  }
+  return std::nullopt;
+}
+
+bool SetSenderText(Sender& sender, std::string_view key, std::string_view text,
+                   std::string& reason) {
+  for (const SenderKey& k : kSenderKeys) {
+    if (k.name != key) continue;
+    if (Q(text).size() > kMaxFieldLength) {
+      reason = std::string(key) + " 长于 " + std::to_string(kMaxFieldLength) + " 个字符";
+      return false;
+    }
+    sender.*k.member = std::string(text);
+    return true;
+  }
+  reason = "没有 " + std::string(key) + " 这一项";
+  return false;
+}
+
+Sender ReadSender(QSettings& settings) {
+  Sender sender;
+  sender.name = std::string(identity::kCompanyName);
+  settings.beginGroup(QStringLiteral("sender"));
+  for (const SenderKey& k : kSenderKeys) {
+    const QVariant value = settings.value(Q(k.name));
+    if (value.isValid()) sender.*k.member = value.toString().left(kMaxFieldLength).toStdString();
+  }
+  settings.endGroup();
+  return sender;
+}
+
+void WriteSender(QSettings& settings, const Sender& sender) {
+  settings.beginGroup(QStringLiteral("sender"));
+  for (const SenderKey& k : kSenderKeys) settings.setValue(Q(k.name), Q(sender.*k.member));
+  settings.endGroup();
+  settings.sync();
+}
+
+QSettings& UserSettings() {
+  static QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
+                            QStringLiteral("Kelvora"), QStringLiteral("Kelvora"));
+  return settings;
+}
+
+std::string Grouped(std::string_view twoDecimals) {
+  std::string out;
+  std::string_view digits = twoDecimals;
+  if (!digits.empty() && digits.front() == '-') {
+    out += '-';
+    digits.remove_prefix(1);
+  }
+  const std::size_t point = std::min(digits.find('.'), digits.size());
+  for (std::size_t i = 0; i < point; ++i) {
+    if (i > 0 && (point - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  out.append(digits.substr(point));
+  return out;
+}
+
+std::string Times(std::int64_t quantity, std::string_view price) {
+  const bool negative = !price.empty() && price.front() == '-';
+  std::string digits;
+  for (const char c : price) {
+    if (c >= '0' && c <= '9') digits += c;
+  }
+  // Schoolbook multiplication by a number below 10^18: exact.
+  std::string reversed;  // the product's digits, lowest first
+  std::uint64_t carry = 0;
+  const auto q = static_cast<std::uint64_t>(quantity);
+  for (std::size_t i = digits.size(); i-- > 0;) {
+    const std::uint64_t v = static_cast<std::uint64_t>(digits[i] - '0') * q + carry;
+    reversed += static_cast<char>('0' + v % 10);
+    carry = v / 10;
+  }
+  for (; carry > 0; carry /= 10) reversed += static_cast<char>('0' + carry % 10);
+  while (reversed.size() < 3) reversed += '0';
+  while (reversed.size() > 3 && reversed.back() == '0') reversed.pop_back();
+  const bool zero = reversed.find_first_not_of('0') == std::string::npos;
+  std::string product;
+  if (negative && !zero) product += '-';
+  for (std::size_t i = reversed.size(); i-- > 0;) {
+    product += reversed[i];
+    if (i == 2) product += '.';
+  }
+  return product;
+}
+
+std::optional<Figures> FiguresOf(const CostSheet& sheet, const quotation::Offer& offer,
+                                 Language language, const QDate& date, std::string& reason) {
+  for (const Field f : {Field::TxtRMBCost, Field::TxtWhj}) {
+    if (const auto mark = MarkOn(sheet, f)) {
+      reason = std::string(f == Field::TxtRMBCost ? "人民币报价" : "外汇报价") + "有错误（" +
+               std::string(ErrorText(*mark)) + "）";
+      return std::nullopt;
+    }
+  }
+  if (sheet.Text(Field::TxtRMBCost).empty()) {
+    reason = "还没有人民币报价";
+    return std::nullopt;
+  }
+  const auto unit = TwoDecimals(sheet.Text(Field::TxtRMBCost));
+  if (!unit) {
+    reason = "人民币报价“" + sheet.Text(Field::TxtRMBCost).substr(0, 60) + "”不是数";
+    return std::nullopt;
+  }
+  const auto foreign = TwoDecimals(sheet.Text(Field::TxtWhj));
+  if (!foreign) {
+    reason = "外汇报价“" + sheet.Text(Field::TxtWhj).substr(0, 60) + "”不是数";
+    return std::nullopt;
+  }
+  for (const quotation::OfferKey& key : quotation::kOfferKeys) {
+    std::string refusal = quotation::RefusalOf(key, offer.*key.member);
+    if (!refusal.empty()) {
+      reason = std::move(refusal);
+      return std::nullopt;
+    }
+  }
+  const std::int64_t quantity = quotation::WholeValue(offer.quantity);
+  Figures figures;
+  figures.unitPrice = Grouped(*unit);
+  figures.amount = Grouped(Times(quantity, *unit));
+  figures.foreignUnitPrice = Grouped(*foreign);
+  figures.foreignAmount = Grouped(Times(quantity, *foreign));
+  figures.currency = CurrencyName(sheet.Text(Field::Combo1), language);
+  figures.rate = sheet.Text(Field::TxthLv);
+  figures.tax = sheet.Text(Field::TxtSLv);
+  figures.validUntil = date.addDays(quotation::WholeValue(offer.validDays));
+  return figures;
+}
+
+namespace {
+
+// The page in millimetres on the painter's device.
+class Page {
+ public:
+  explicit Page(QPainter& painter)
+      : painter_(painter), perMm_(painter.device()->logicalDpiX() / 25.4) {}
+
+  qreal mm(qreal v) const { return v * perMm_; }
+
+  // Draws text in the box (millimetres) and returns the height it took.
+  qreal Text(qreal x, qreal y, qreal width, const QString& text, const QFont& font,
+             int flags = Qt::AlignLeft, qreal maxHeight = 200) {
+    painter_.setFont(font);
+    const QRectF box(mm(x), mm(y), mm(width), mm(maxHeight));
+    QRectF used;
+    painter_.drawText(box, flags | Qt::TextWordWrap, text, &used);
+    return std::min(used.height(), box.height()) / perMm_;
+  }
+
+  void Rule(qreal x1, qreal y, qreal x2, qreal weight = 0.3) {
+    painter_.setPen(QPen(Qt::black, mm(weight)));
+    painter_.drawLine(QPointF(mm(x1), mm(y)), QPointF(mm(x2), mm(y)));
+  }
+
+ private:
+  QPainter& painter_;
+  qreal perMm_;
+};
+
+}  // namespace
+
+void Paint(QPainter& painter, const Content& content) {
+  const Language lang = content.language;
+  const Figures& f = content.figures;
+  const QFont body = look::DocumentFont(10);
+  const QFont bold = look::DocumentFont(10, true);
+  const QFont small = look::DocumentFont(8.5);
+  Page page(painter);
+  painter.setPen(Qt::black);
+  constexpr qreal kLeft = 20;
+  constexpr qreal kWidth = 170;
+  constexpr qreal kRight = kLeft + kWidth;
+
+  // The sender.
+  qreal y = 18;
+  y += page.Text(kLeft, y, kWidth, Q(content.sender.name), look::DocumentFont(15, true), Qt::AlignLeft, 30);
+  QStringList contact;
+  const std::array<std::pair<const Label*, const std::string*>, 3> lines{{
+      {&kAddress, &content.sender.address},
+      {&kTelephone, &content.sender.telephone},
+      {&kEmail, &content.sender.email},
+  }};
+  for (const auto& [label, text] : lines) {
+    if (!text->empty()) contact << Say(*label, lang) + QStringLiteral(": ") + Q(*text);
+  }
+  if (!contact.isEmpty()) {
+    y += 1 + page.Text(kLeft, y + 1, kWidth, contact.join(QStringLiteral("   ")), small, Qt::AlignLeft, 20);
+  }
+  y += 3;
+  page.Rule(kLeft, y, kRight, 0.5);
+  y += 6;
+
+  // The title, the number, the dates, the customer.
+  y += page.Text(kLeft, y, kWidth, Say(kTitle, lang), look::DocumentFont(20, true), Qt::AlignHCenter, 20);
+  y += 5;
+  const auto field = [&](qreal x, qreal at, qreal width, const Label& label, const QString& value) {
+    const qreal labelWidth = lang == Language::kZhEn ? 38 : 24;
+    page.Text(x, at, labelWidth, Say(label, lang) + QStringLiteral(":"), bold, Qt::AlignLeft, 12);
+    return page.Text(x + labelWidth, at, width - labelWidth, value, body, Qt::AlignLeft, 40);
+  };
+  field(kLeft, y, 95, kNumber, Q(content.offer.number));
+  y += field(kLeft + 100, y, 70, kDate, Q(Dated(content.date, lang))) + 2;
+  const qreal customer = field(kLeft, y, 95, kCustomer, Q(content.offer.customer));
+  const qreal valid = field(kLeft + 100, y, 70, kValidUntil, Q(Dated(f.validUntil, lang)));
+  y += std::max(customer, valid) + 8;
+
+  // The line: product, quantity, then the price in each currency.
+  const std::array<qreal, 5> columns{kLeft, kLeft + 62, kLeft + 82, kLeft + 112, kLeft + 142};
+  const std::array<qreal, 5> widths{60, 18, 28, 28, 28};
+  const std::array<const Label*, 5> heads{&kProduct, &kQuantity, &kCurrency, &kUnitPrice, &kAmount};
+  page.Rule(kLeft, y, kRight);
+  qreal headHeight = 0;
+  for (std::size_t c = 0; c < heads.size(); ++c) {
+    headHeight = std::max(headHeight, page.Text(columns[c], y + 1.5, widths[c], Say(*heads[c], lang), bold,
+                                                c < 1 ? Qt::AlignLeft : Qt::AlignRight, 14));
+  }
+  y += headHeight + 3;
+  page.Rule(kLeft, y, kRight);
+  const QString product = Q(content.offer.product).replace(QLatin1Char('\n'), QLatin1Char(' '));
+  const std::array<std::array<QString, 4>, 2> rows{{
+      {Q(content.offer.quantity), Say(kRmb, lang), Q(f.unitPrice), Q(f.amount)},
+      {Q(content.offer.quantity), Q(f.currency), Q(f.foreignUnitPrice), Q(f.foreignAmount)},
+  }};
+  y += 1.5;
+  const qreal productHeight = page.Text(columns[0], y, widths[0], product, body, Qt::AlignLeft, 30);
+  qreal rowsHeight = 0;
+  for (const auto& row : rows) {
+    qreal height = 0;
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      height = std::max(height, page.Text(columns[c + 1], y + rowsHeight, widths[c + 1], row[c], body,
+                                          Qt::AlignRight, 12));
+    }
+    rowsHeight += height + 1.5;
+  }
+  y += std::max(productHeight, rowsHeight) + 1.5;
+  page.Rule(kLeft, y, kRight);
+  y += 2;
+  const Label taxNote{"含税 %1%", "incl. %1% VAT"};
+  const QString tax = Say(taxNote, lang).arg(Q(f.tax));
+  const QString code = Q(f.currency);
+  const QString rate = Say(kRate, lang) + QStringLiteral(": 1 ") + code + QStringLiteral(" = ") +
+                       Q(f.rate) + QLatin1Char(' ') + Say(kRmb, lang);
+  y += page.Text(kLeft, y, kWidth, tax + QStringLiteral("    ") + rate, small, Qt::AlignLeft, 20) + 8;
+
+  // The remarks, then room for the signature or stamp.
+  if (!content.offer.remarks.empty()) {
+    page.Text(kLeft, y, kWidth, Say(kRemarks, lang) + QStringLiteral(":"), bold, Qt::AlignLeft, 12);
+    y += 6;
+    y += page.Text(kLeft, y, kWidth, Q(content.offer.remarks), body, Qt::AlignLeft,
+                   std::max<qreal>(10, 240 - y)) +
+         8;
+  }
+  y = std::max<qreal>(y, 240);
+  page.Text(kLeft + 95, y, 75, Say(kSignature, lang) + QStringLiteral(":"), bold, Qt::AlignLeft, 12);
+  page.Rule(kLeft + 95, y + 22, kRight);
+}
+
+bool WritePdf(const std::string& path, const CostSheet& sheet, const quotation::Offer& offer,
+              const Sender& sender, Language language, const QDate& date, std::string& error) {
+  std::string reason;
+  const auto figures = FiguresOf(sheet, offer, language, date, reason);
+  if (!figures) {
+    error = path + "：不能制作报价单（" + reason + "）";
+    return false;
+  }
+  QBuffer bytes;
+  bytes.open(QIODevice::WriteOnly);
+  {
+    QPdfWriter writer(&bytes);
+    writer.setPageLayout(
+        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    writer.setResolution(600);
+    writer.setTitle(Say(kTitle, language) + QLatin1Char(' ') + Q(offer.number));
+    writer.setCreator(Q(identity::kTitle));
+    QPainter painter(&writer);
+    Paint(painter, Content{*figures, offer, sender, language, date});
+  }
+  return quotation::WriteBytes(path, bytes.data().toStdString(), error);
+}
+
+}  // namespace kelvora::document

@@ -1,0 +1,112 @@
+#pragma once
+
+// The quotation the customer receives: one A4 page, made from a priced sheet
+// and its offer, in Chinese, English or both. It shows the sender, the
+// customer, the product, the quantity, the unit price with tax and the
+// amount in RMB and in the chosen currency, the validity and the remarks;
+// never a cost line, a material, the total cost or the margin, which are the
+// maker's own.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <QDate>
+
+#include "quotation/offer.h"
+#include "sheet/cost_sheet.h"
+
+class QPainter;
+class QSettings;
+
+namespace kelvora::document {
+
+enum class Language { kZh, kEn, kZhEn };
+
+struct LanguageName {
+  std::string_view name;
+  Language language;
+};
+inline constexpr std::array<LanguageName, 3> kLanguages{{
+    {"zh", Language::kZh},
+    {"en", Language::kEn},
+    {"zh-en", Language::kZhEn},
+}};
+std::optional<Language> LanguageNamed(std::string_view name);
+
+// The maker as the document names it, kept in the user's settings.
+struct Sender {
+  std::string name;
+  std::string address;
+  std::string telephone;
+  std::string email;
+
+  bool operator==(const Sender&) const = default;
+};
+
+struct SenderKey {
+  std::string_view name;
+  std::string Sender::*member;
+};
+inline constexpr std::array<SenderKey, 4> kSenderKeys{{
+    {"name", &Sender::name},
+    {"address", &Sender::address},
+    {"telephone", &Sender::telephone},
+    {"email", &Sender::email},
+}};
+
+// Sets one value: false, with the reason, for an unknown key or a text
+// longer than the field limit.
+bool SetSenderText(Sender& sender, std::string_view key, std::string_view text,
+                   std::string& reason);
+
+// The sender kept in `settings` (group "sender"); a name never entered is
+// the maker's name the program was built with.
+Sender ReadSender(QSettings& settings);
+void WriteSender(QSettings& settings, const Sender& sender);
+// The user's settings that both programs read.
+QSettings& UserSettings();
+
+// The figures of the document, as it shows them.
+struct Figures {
+  std::string unitPrice;  // RMB with tax, two decimals, grouped: "1,234.50"
+  std::string amount;     // quantity x unit price
+  std::string foreignUnitPrice;
+  std::string foreignAmount;
+  std::string currency;  // as the language names it: "美元" or "USD"
+  std::string rate;      // the exchange rate as typed
+  std::string tax;       // the tax rate as typed
+  QDate validUntil;
+};
+
+// The figures, or nothing with the reason: a mark of error on the RMB or
+// the foreign quotation, an RMB quotation that is empty or not a number, a
+// foreign one that is not a number. No document shows a wrong price.
+std::optional<Figures> FiguresOf(const CostSheet& sheet, const quotation::Offer& offer,
+                                 Language language, const QDate& date, std::string& reason);
+
+// Grouped two-decimal figures, exact: "1,687.50" for 3 x "562.50". `price`
+// is a two-decimal text as FormatTwoDecimals writes it.
+std::string Times(std::int64_t quantity, std::string_view price);
+std::string Grouped(std::string_view twoDecimals);
+
+struct Content {
+  Figures figures;
+  quotation::Offer offer;
+  Sender sender;
+  Language language = Language::kZh;
+  QDate date;
+};
+
+// Draws the page on a painter whose device is an A4 page (a PDF writer or
+// a printer).
+void Paint(QPainter& painter, const Content& content);
+
+// Writes the document of the sheet as a PDF at `path`, atomically. False
+// with the reason (a refused sheet, a write the disk refused).
+bool WritePdf(const std::string& path, const CostSheet& sheet, const quotation::Offer& offer,
+              const Sender& sender, Language language, const QDate& date, std::string& error);
+
+}  // namespace kelvora::document

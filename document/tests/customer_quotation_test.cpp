@@ -1,0 +1,245 @@
+#include "document/customer_quotation.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
+
+#include "document/tests/pdf_listing.h"
+#include "quotation/quotation_file.h"
+#include "resources/app_identity.h"
+
+namespace kelvora::document {
+namespace {
+
+using quotation::Offer;
+
+// The faces and the PDF writer need the toolkit's font database.
+void EnsureApplication() {
+  static int argc = 1;
+  static char name[] = "document_tests";
+  static char* argv[] = {name, nullptr};
+  static QGuiApplication* app = new QGuiApplication(argc, argv);
+  (void)app;
+}
+
+// A sheet as a quotation file leaves it: the texts as they were saved.
+using Texts = std::vector<std::pair<Field, std::string>>;
+std::unique_ptr<CostSheet> SheetOf(const Texts& texts) {
+  quotation::FieldTexts all = quotation::StartUpTexts();
+  for (const auto& [field, text] : texts) all[Index(field)] = text;
+  auto sheet = std::make_unique<CostSheet>();
+  sheet->Restore(all);
+  return sheet;
+}
+
+Offer OfferFor(std::string quantity) {
+  Offer offer;
+  offer.customer = "Hansa Trafo GmbH";
+  offer.product = "S11-M-100/10";
+  offer.quantity = std::move(quantity);
+  offer.number = "20261225-1430";
+  return offer;
+}
+
+const QDate kDate(2026, 12, 25);
+
+TEST(CustomerQuotation, PricesTheLineExactlyToTheFen) {
+  const struct {
+    const char* rmb;
+    const char* foreign;
+    const char* quantity;
+    const char* unit;
+    const char* amount;
+    const char* foreignUnit;
+    const char* foreignAmount;
+  } cases[] = {
+      {"864", "125.22", "3", "864.00", "2,592.00", "125.22", "375.66"},
+      // Halves of a fen round away from zero, on the digits as written.
+      {"562.505", "81.525", "1", "562.51", "562.51", "81.53", "81.53"},
+      {"562.504999", "81.5249", "2", "562.50", "1,125.00", "81.52", "163.04"},
+      // The amount is the quantity times the unit price the customer reads.
+      {"0.005", "0.004", "999999999", "0.01", "9,999,999.99", "0.00", "0.00"},
+      {"1234567.891", "1e3", "999999999", "1,234,567.89", "1,234,567,888,765,432.11", "1,000.00",
+       "999,999,999,000.00"},
+      {" 7 ", "-0.5", "3", "7.00", "21.00", "-0.50", "-1.50"},
+      {"100000000000000000000", "1", "10", "100,000,000,000,000,000,000.00",
+       "1,000,000,000,000,000,000,000.00", "1.00", "10.00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.rmb) + " x " + c.quantity);
+    std::string reason;
+    const auto figures =
+        FiguresOf(*SheetOf({{Field::TxtRMBCost, c.rmb}, {Field::TxtWhj, c.foreign}}),
+                  OfferFor(c.quantity), Language::kEn, kDate, reason);
+    ASSERT_TRUE(figures) << reason;
+    EXPECT_EQ(figures->unitPrice, c.unit);
+    EXPECT_EQ(figures->amount, c.amount);
+    EXPECT_EQ(figures->foreignUnitPrice, c.foreignUnit);
+    EXPECT_EQ(figures->foreignAmount, c.foreignAmount);
+  }
+}
+
+TEST(CustomerQuotation, NamesTheCurrencyAndTheValidity) {
+  const struct {
+    const char* combo;
+    Language language;
+    const char* name;
+  } cases[] = {
+      {"美元", Language::kEn, "USD"},       {"港元hk", Language::kEn, "HKD"},
+      {"欧元", Language::kEn, "EUR"},       {"人民币￥", Language::kEn, "CNY"},
+      {"台币", Language::kEn, "TWD"},       {"Pfund", Language::kEn, "Pfund"},
+      {"美元$", Language::kZh, "美元$"},    {"美元$", Language::kZhEn, "美元$ USD"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.combo);
+    std::string reason;
+    Offer offer = OfferFor("1");
+    offer.validDays = "7";
+    const auto figures =
+        FiguresOf(*SheetOf({{Field::TxtRMBCost, "10"}, {Field::Combo1, c.combo}}), offer,
+                  c.language, kDate, reason);
+    ASSERT_TRUE(figures) << reason;
+    EXPECT_EQ(figures->currency, c.name);
+    EXPECT_EQ(figures->validUntil, QDate(2027, 1, 1));
+  }
+}
+
+TEST(CustomerQuotation, RefusesASheetWithoutARightPrice) {
+  CostSheet marked;
+  marked.SetText(Field::TxtWirePrice, "48");
+  marked.SetText(Field::TxtWireWg, "10");
+  marked.SetText(Field::TxtMlv, "100");  // a margin of 100 % divides by zero
+  std::string reason;
+  EXPECT_FALSE(FiguresOf(marked, OfferFor("1"), Language::kZh, kDate, reason));
+  EXPECT_EQ(reason, "人民币报价有错误（除数为零）");
+  const struct {
+    const char* name;
+    Texts texts;
+    const char* quantity;
+    const char* reason;
+  } cases[] = {
+      {"no RMB quotation yet", {}, "1", "还没有人民币报价"},
+      {"an RMB quotation that is no number", {{Field::TxtRMBCost, "12.5kg"}}, "1",
+       "人民币报价“12.5kg”不是数"},
+      {"a foreign quotation that is no number",
+       {{Field::TxtRMBCost, "12.5"}, {Field::TxtWhj, "n/a"}}, "1", "外汇报价“n/a”不是数"},
+      {"beyond every double", {{Field::TxtRMBCost, "1e999"}}, "1", "人民币报价“1e999”不是数"},
+      {"a quantity of none", {{Field::TxtRMBCost, "12.5"}}, "0",
+       "quantity 须是 1 到 999999999 的整数"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(FiguresOf(*SheetOf(c.texts), OfferFor(c.quantity), Language::kZh, kDate, reason));
+    EXPECT_EQ(reason, c.reason);
+  }
+
+  EnsureApplication();
+  QTemporaryDir dir;
+  const std::string path = dir.filePath("refused.pdf").toStdString();
+  std::string error;
+  EXPECT_FALSE(WritePdf(path, marked, OfferFor("1"), Sender{}, Language::kZh, kDate, error));
+  EXPECT_NE(error.find("人民币报价有错误"), std::string::npos) << error;
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(path)));
+}
+
+// Whether the text holds a Chinese, Japanese or Korean character, or a
+// full-width form.
+bool HasCjk(const QString& text) {
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    if ((u >= 0x2E80 && u <= 0x9FFF) || (u >= 0xF900 && u <= 0xFAFF) ||
+        (u >= 0xFF00 && u <= 0xFFEF) || c.isSurrogate()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+TEST(CustomerQuotation, TheDocumentShowsTheOfferAndNothingOfTheCosts) {
+  EnsureApplication();
+  CostSheet sheet;
+  sheet.SetText(Field::TxtWireType, "QZ-2 Geheim");
+  sheet.SetText(Field::TxtWirePrice, "48");
+  sheet.SetText(Field::TxtWireWg, "10.25");
+  sheet.SetText(Field::TxtMlv, "37.5");
+  // 492.00 of cost at a margin of 37.5 % and 17 % tax.
+  ASSERT_EQ(sheet.Text(Field::TxtCost), "492.00");
+  ASSERT_EQ(sheet.Text(Field::TxtRMBCost), "921.02");
+  ASSERT_EQ(sheet.Text(Field::TxtWhj), "133.48");
+  const Sender sender{"Kelvora Transformers", "No. 8 Jinqiao Road", "+86 21 5555 0100",
+                      "sales@kelvora.example"};
+  const struct {
+    Language language;
+    const char* customer;
+    std::vector<const char*> labels;
+  } cases[] = {
+      {Language::kZh, "上海东方电气", {"报价单", "数量", "含税单价", "含税 17%", "有效期至"}},
+      {Language::kEn, "Hansa Trafo GmbH", {"QUOTATION", "Quantity", "incl. 17% VAT", "USD"}},
+      {Language::kZhEn, "Hansa 汉莎", {"报价单", "QUOTATION", "数量", "Quantity", "美元 USD"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.customer);
+    Offer offer = OfferFor("3");
+    offer.customer = c.customer;
+    offer.remarks = "Delivery: 30 days\nPayment: 30 % in advance";
+    QTemporaryDir dir;
+    const QString path = dir.filePath("quotation.pdf");
+    std::string error;
+    ASSERT_TRUE(WritePdf(path.toStdString(), sheet, offer, sender, c.language, kDate, error))
+        << error;
+    const QString text = testing::Run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    for (const QString& shown :
+         {QString::fromUtf8(c.customer), QStringLiteral("S11-M-100/10"), QStringLiteral("3"),
+          QStringLiteral("921.02"), QStringLiteral("2,763.06"), QStringLiteral("133.48"),
+          QStringLiteral("400.44"), QStringLiteral("6.9"), QStringLiteral("20261225-1430"),
+          QStringLiteral("Kelvora Transformers"), QStringLiteral("sales@kelvora.example"),
+          QStringLiteral("Payment: 30 % in advance"),
+          c.language == Language::kZh ? QStringLiteral("2027年1月24日")
+                                      : QStringLiteral("2027-01-24")}) {
+      EXPECT_TRUE(text.contains(shown)) << shown.toStdString() << "\n" << text.toStdString();
+    }
+    for (const char* label : c.labels) {
+      EXPECT_TRUE(text.contains(QString::fromUtf8(label))) << label << "\n" << text.toStdString();
+    }
+    // The maker's own figures: the material, the cost, the margin.
+    for (const char* internal : {"QZ-2", "Geheim", "492", "37.5", "10.25", "毛", "成本"}) {
+      EXPECT_FALSE(text.contains(QString::fromUtf8(internal))) << internal;
+    }
+    if (c.language == Language::kEn) {
+      EXPECT_FALSE(HasCjk(text)) << text.toStdString();
+    }
+    const auto faces = testing::EmbeddedCells(testing::Run(QStringLiteral("pdffonts"), {path}));
+    ASSERT_FALSE(faces.isEmpty());
+    for (const auto& [face, embedded] : faces) EXPECT_EQ(embedded, "yes") << face.toStdString();
+  }
+}
+
+TEST(CustomerQuotation, TheSenderIsKeptInTheSettings) {
+  QTemporaryDir dir;
+  QSettings settings(dir.filePath("kelvora.ini"), QSettings::IniFormat);
+  Sender fresh = ReadSender(settings);
+  EXPECT_EQ(fresh.name, std::string(identity::kCompanyName));
+  EXPECT_EQ(fresh.email, "");
+  Sender sender{"江苏某某变压器有限公司", "南京市", "025-5555", "a@b.example"};
+  WriteSender(settings, sender);
+  QSettings again(dir.filePath("kelvora.ini"), QSettings::IniFormat);
+  EXPECT_EQ(ReadSender(again), sender);
+
+  std::string reason;
+  EXPECT_TRUE(SetSenderText(sender, "telephone", "+86 25 1234", reason));
+  EXPECT_EQ(sender.telephone, "+86 25 1234");
+  EXPECT_FALSE(SetSenderText(sender, "fax", "1", reason));
+  EXPECT_EQ(reason, "没有 fax 这一项");
+  EXPECT_FALSE(SetSenderText(sender, "name", std::string(65536, 'x'), reason));
+  EXPECT_EQ(sender.name, "江苏某某变压器有限公司");
+}
+
+}  // namespace
+}  // namespace kelvora::document
