@@ -42,6 +42,12 @@ QString Say(const Label& label, Language language) {
   return QString::fromUtf8(label.zh) + QLatin1Char(' ') + QString::fromUtf8(label.en);
 }
 
+// After a label: the full-width colon in Chinese, a colon and a blank
+// otherwise.
+QString Colon(Language language) {
+  return language == Language::kZh ? QStringLiteral("：") : QStringLiteral(": ");
+}
+
 constexpr Label kTitle{"报价单", "QUOTATION"};
 constexpr Label kNumber{"报价单号", "Quotation No."};
 constexpr Label kDate{"日期", "Date"};
@@ -287,7 +293,7 @@ void Paint(QPainter& painter, const Content& content) {
       {&kEmail, &content.sender.email},
   }};
   for (const auto& [label, text] : lines) {
-    if (!text->empty()) contact << Say(*label, lang) + QStringLiteral(": ") + Q(*text);
+    if (!text->empty()) contact << Say(*label, lang) + Colon(lang) + Q(*text);
   }
   if (!contact.isEmpty()) {
     y += 1 + page.Text(kLeft, y + 1, kWidth, contact.join(QStringLiteral("   ")), small, Qt::AlignLeft, 20);
@@ -300,12 +306,14 @@ void Paint(QPainter& painter, const Content& content) {
   y += page.Text(kLeft, y, kWidth, Say(kTitle, lang), look::DocumentFont(20, true), Qt::AlignHCenter, 20);
   y += 5;
   const auto field = [&](qreal x, qreal at, qreal width, const Label& label, const QString& value) {
-    const qreal labelWidth = lang == Language::kZhEn ? 38 : 24;
-    page.Text(x, at, labelWidth, Say(label, lang) + QStringLiteral(":"), bold, Qt::AlignLeft, 12);
-    return page.Text(x + labelWidth, at, width - labelWidth, value, body, Qt::AlignLeft, 40);
+    const qreal labelWidth = lang == Language::kZhEn ? 40 : 26;
+    const qreal labelHeight =
+        page.Text(x, at, labelWidth, Say(label, lang) + Colon(lang), bold, Qt::AlignLeft, 12);
+    return std::max(labelHeight,
+                    page.Text(x + labelWidth, at, width - labelWidth, value, body, Qt::AlignLeft, 40));
   };
-  field(kLeft, y, 95, kNumber, Q(content.offer.number));
-  y += field(kLeft + 100, y, 70, kDate, Q(Dated(content.date, lang))) + 2;
+  const qreal number = field(kLeft, y, 95, kNumber, Q(content.offer.number));
+  y += std::max(number, field(kLeft + 100, y, 70, kDate, Q(Dated(content.date, lang)))) + 2;
   const qreal customer = field(kLeft, y, 95, kCustomer, Q(content.offer.customer));
   const qreal valid = field(kLeft + 100, y, 70, kValidUntil, Q(Dated(f.validUntil, lang)));
   y += std::max(customer, valid) + 8;
@@ -344,20 +352,20 @@ void Paint(QPainter& painter, const Content& content) {
   const Label taxNote{"含税 %1%", "incl. %1% VAT"};
   const QString tax = Say(taxNote, lang).arg(Q(f.tax));
   const QString code = Q(f.currency);
-  const QString rate = Say(kRate, lang) + QStringLiteral(": 1 ") + code + QStringLiteral(" = ") +
+  const QString rate = Say(kRate, lang) + Colon(lang) + QStringLiteral("1 ") + code + QStringLiteral(" = ") +
                        Q(f.rate) + QLatin1Char(' ') + Say(kRmb, lang);
   y += page.Text(kLeft, y, kWidth, tax + QStringLiteral("    ") + rate, small, Qt::AlignLeft, 20) + 8;
 
   // The remarks, then room for the signature or stamp.
   if (!content.offer.remarks.empty()) {
-    page.Text(kLeft, y, kWidth, Say(kRemarks, lang) + QStringLiteral(":"), bold, Qt::AlignLeft, 12);
+    page.Text(kLeft, y, kWidth, Say(kRemarks, lang) + Colon(lang), bold, Qt::AlignLeft, 12);
     y += 6;
     y += page.Text(kLeft, y, kWidth, Q(content.offer.remarks), body, Qt::AlignLeft,
                    std::max<qreal>(10, 240 - y)) +
          8;
   }
   y = std::max<qreal>(y, 240);
-  page.Text(kLeft + 95, y, 75, Say(kSignature, lang) + QStringLiteral(":"), bold, Qt::AlignLeft, 12);
+  page.Text(kLeft + 95, y, 75, Say(kSignature, lang) + Colon(lang), bold, Qt::AlignLeft, 12);
   page.Rule(kLeft + 95, y + 22, kRight);
 }
 

@@ -2,11 +2,14 @@
 // needed.
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
+#include <cstring>
 #include <iostream>
+#include <memory>
 
 #include "quote/console.h"
 #include "quote/quote_tool.h"
@@ -16,8 +19,31 @@
 #include <io.h>
 #endif
 
+namespace {
+
+// Whether the command line asks for customer documents, which need the
+// toolkit's fonts (and so its graphical part, though no window is shown).
+bool WantsDocuments(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--") == 0) return false;
+    if (std::strcmp(argv[i], "--pdf") == 0 || std::strncmp(argv[i], "--pdf=", 6) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  std::unique_ptr<QCoreApplication> app;
+  if (WantsDocuments(argc, argv)) {
+#ifndef _WIN32
+    // No display is needed for a document.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+    app = std::make_unique<QGuiApplication>(argc, argv);
+  } else {
+    app = std::make_unique<QCoreApplication>(argc, argv);
+  }
 #ifdef _WIN32
   // Bytes as they are: UTF-8 out, quotation files in.
   _setmode(_fileno(stdin), _O_BINARY);

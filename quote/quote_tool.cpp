@@ -1,6 +1,7 @@
 #include "quote/quote_tool.h"
 
 #include <QCommandLineParser>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QSemaphore>
@@ -15,9 +16,11 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "calc/numeric_text.h"
+#include "document/customer_quotation.h"
 #include "quotation/quotation_file.h"
 #include "quotation/system_files.h"
 
@@ -25,6 +28,7 @@ namespace kelvora::quote {
 namespace {
 
 using quotation::FieldTexts;
+using quotation::Quotation;
 
 QString Utf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -53,6 +57,32 @@ QString OutputName(const Source& source) {
       break;
   }
   return QFileInfo(QString::fromStdString(source.name)).fileName();
+}
+
+// The name of a sheet's customer document in --pdf's folder: its own name
+// with .pdf in place of its ending.
+QString PdfName(const Source& source) {
+  return QFileInfo(OutputName(source)).completeBaseName() + QStringLiteral(".pdf");
+}
+
+// KEY=TEXT of --offer and --sender, each checked by `set` on a scratch
+// value; the pairs in order, or the usage message of the first refused.
+template <typename Value, typename Set>
+std::optional<QString> KeyTexts(const QString& option, const QStringList& values, Set set,
+                                std::vector<std::pair<std::string, std::string>>& pairs) {
+  for (const QString& value : values) {
+    const qsizetype eq = value.indexOf(QChar('='));
+    if (eq < 0) return QStringLiteral("--%1 %2：不是 KEY=TEXT").arg(option, value.left(80));
+    std::string key = value.left(eq).toStdString();
+    std::string text = value.mid(eq + 1).toStdString();
+    Value scratch;
+    std::string reason;
+    if (!set(scratch, key, text, reason)) {
+      return QStringLiteral("--%1 %2：%3").arg(option, value.left(eq), Utf8(reason));
+    }
+    pairs.emplace_back(std::move(key), std::move(text));
+  }
+  return std::nullopt;
 }
 
 // The marks the window would show: each marked field by its control name,
@@ -279,11 +309,11 @@ class Writers {
   Writers() : room_(kMaxWaiting) { pool_.setMaxThreadCount(kThreads); }
   ~Writers() { pool_.waitForDone(); }
 
-  void Add(std::size_t order, std::string path, FieldTexts texts) {
+  void Add(std::size_t order, std::string path, Quotation quotation) {
     room_.acquire();
-    pool_.start([this, order, path = std::move(path), texts = std::move(texts)] {
+    pool_.start([this, order, path = std::move(path), quotation = std::move(quotation)] {
       std::string error;
-      if (!quotation::WriteFile(path, texts, error)) {
+      if (!quotation::WriteFile(path, quotation, error)) {
         const std::lock_guard lock(mutex_);
         errors_.emplace(order, std::move(error));
       }
@@ -341,7 +371,29 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
   const QCommandLineOption outDir(QStringLiteral("out"),
                                   QStringLiteral("另把每张报价单写入文件夹 DIR。"),
                                   QStringLiteral("DIR"));
-  parser.addOptions({newSheet, set, format, outDir});
+  const QCommandLineOption pdfDir(
+      QStringLiteral("pdf"), QStringLiteral("另把每张报价单的客户报价单（PDF）写入文件夹 DIR。"),
+      QStringLiteral("DIR"));
+  QString languageNames;
+  for (const document::LanguageName& l : document::kLanguages) {
+    if (!languageNames.isEmpty()) languageNames += QStringLiteral("、");
+    languageNames += Utf8(l.name);
+  }
+  const QCommandLineOption language(
+      QStringLiteral("lang"),
+      QStringLiteral("客户报价单的语言：%1（默认 %2）。")
+          .arg(languageNames, Utf8(document::kLanguages.front().name)),
+      QStringLiteral("lang"), Utf8(document::kLanguages.front().name));
+  const QCommandLineOption offerOption(
+      QStringLiteral("offer"),
+      QStringLiteral("设定报价的一项 KEY（customer、product、quantity、validDays、number、"
+                     "remarks），在文件自身的报价之后。"),
+      QStringLiteral("KEY=TEXT"));
+  const QCommandLineOption senderOption(
+      QStringLiteral("sender"),
+      QStringLiteral("本次改用发件方的一项 KEY（name、address、telephone、email）。"),
+      QStringLiteral("KEY=TEXT"));
+  parser.addOptions({newSheet, set, format, outDir, pdfDir, language, offerOption, senderOption});
   parser.addPositionalArgument(QStringLiteral("FILE"),
                                QStringLiteral("要读取的报价单；- 为标准输入。"),
                                QStringLiteral("[FILE|-]..."));
@@ -384,6 +436,28 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
     dir = parser.value(outDir);
     if (!QFileInfo(dir).isDir()) return usage(QStringLiteral("--out %1：没有这个文件夹").arg(dir));
   }
+  QString pdf;
+  if (parser.isSet(pdfDir)) {
+    pdf = parser.value(pdfDir);
+    if (!QFileInfo(pdf).isDir()) return usage(QStringLiteral("--pdf %1：没有这个文件夹").arg(pdf));
+  }
+  const std::optional<document::Language> lang =
+      document::LanguageNamed(parser.value(language).toStdString());
+  if (!lang) {
+    return usage(QStringLiteral("未知的语言“%1”：可用 %2").arg(parser.value(language), languageNames));
+  }
+  std::vector<std::pair<std::string, std::string>> offerTexts;
+  std::vector<std::pair<std::string, std::string>> senderTexts;
+  if (const auto refused = KeyTexts<quotation::Offer>(QStringLiteral("offer"),
+                                                      parser.values(offerOption),
+                                                      quotation::SetOfferText, offerTexts)) {
+    return usage(*refused);
+  }
+  if (const auto refused = KeyTexts<document::Sender>(QStringLiteral("sender"),
+                                                      parser.values(senderOption),
+                                                      document::SetSenderText, senderTexts)) {
+    return usage(*refused);
+  }
 
   std::vector<Source> sources;
   if (parser.isSet(newSheet)) sources.push_back({Source::kNew, {}});
@@ -392,8 +466,13 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
         {file == QStringLiteral("-") ? Source::kStdin : Source::kFile, file.toStdString()});
   }
   if (sources.empty()) return usage(QStringLiteral("没有报价单：请给出 FILE、- 或 --new"));
-  if (!dir.isEmpty()) {
-    // Two sheets written under one name would leave only one of them.
+  // Two sheets written under one name would leave only one of them.
+  const std::array<std::tuple<const char*, const QString*, QString (*)(const Source&)>, 2> outputs{{
+      {"--out", &dir, OutputName},
+      {"--pdf", &pdf, PdfName},
+  }};
+  for (const auto& [option, folder, nameOf] : outputs) {
+    if (folder->isEmpty()) continue;
 #ifdef _WIN32
     constexpr Qt::CaseSensitivity kNames = Qt::CaseInsensitive;
 #else
@@ -401,14 +480,22 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
 #endif
     for (std::size_t i = 0; i < sources.size(); ++i) {
       for (std::size_t j = 0; j < i; ++j) {
-        if (OutputName(sources[i]).compare(OutputName(sources[j]), kNames) == 0) {
-          return usage(QStringLiteral("--out %1：%2 与 %3 都会写成 %4")
-                           .arg(dir, QString::fromStdString(sources[j].name),
-                                QString::fromStdString(sources[i].name), OutputName(sources[i])));
+        if (nameOf(sources[i]).compare(nameOf(sources[j]), kNames) == 0) {
+          return usage(QStringLiteral("%1 %2：%3 与 %4 都会写成 %5")
+                           .arg(QString::fromLatin1(option), *folder,
+                                QString::fromStdString(sources[j].name),
+                                QString::fromStdString(sources[i].name), nameOf(sources[i])));
         }
       }
     }
   }
+  document::Sender sender;
+  if (!pdf.isEmpty()) {
+    sender = document::ReadSender(document::UserSettings());
+    std::string unused;
+    for (const auto& [key, text] : senderTexts) document::SetSenderText(sender, key, text, unused);
+  }
+  const QDateTime now = QDateTime::currentDateTime();
 
   int status = kExitOk;
   std::optional<Writers> writers;
@@ -417,25 +504,41 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
   for (std::size_t i = 0; i < sources.size(); ++i) {
     const Source& source = sources[i];
     CostSheet sheet;
+    Quotation read{quotation::StartUpTexts(), std::nullopt};
     if (source.kind != Source::kNew) {
-      FieldTexts texts;
       std::string error;
-      const bool read = source.kind == Source::kStdin
-                            ? quotation::ReadBytes("-", ReadAll(in), texts, error)
-                            : quotation::ReadFile(source.name, texts, error);
-      if (!read) {
+      const bool ok = source.kind == Source::kStdin
+                          ? quotation::ReadBytes("-", ReadAll(in), read, error)
+                          : quotation::ReadFile(source.name, read, error);
+      if (!ok) {
         err << "kelvora-quote: " << error << "\n";
         status = kExitFileFailed;
         continue;
       }
-      sheet.Restore(texts);
+      sheet.Restore(read.texts);
     }
     for (const Edit& edit : edits) sheet.SetText(edit.field, edit.text);
+    // --offer after the file's own offer; a sheet first given one is
+    // numbered by the time now.
+    if (!offerTexts.empty() && !read.offer) read.offer = quotation::NewOffer(now);
+    for (const auto& [key, text] : offerTexts) {
+      std::string unused;
+      quotation::SetOfferText(*read.offer, key, text, unused);
+    }
 
     chosen->write(out, source, sheet);
+    if (!pdf.isEmpty()) {
+      const std::string path = QDir(pdf).filePath(PdfName(source)).toStdString();
+      std::string error;
+      if (!document::WritePdf(path, sheet, read.offer ? *read.offer : quotation::NewOffer(now),
+                              sender, *lang, now.date(), error)) {
+        err << "kelvora-quote: " << error << "\n";
+        status = kExitFileFailed;
+      }
+    }
     if (writers) {
       writers->Add(i, QDir(dir).filePath(OutputName(source)).toStdString(),
-                   quotation::TextsOf(sheet));
+                   Quotation{quotation::TextsOf(sheet), read.offer});
     }
   }
   // What could not be written out is a failure, not a result: a full disk,

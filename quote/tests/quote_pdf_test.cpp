@@ -1,0 +1,171 @@
+// kelvora-quote's customer documents: --pdf, --lang, --offer and --sender.
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDir>
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <sstream>
+
+#include "document/customer_quotation.h"
+#include "document/tests/pdf_listing.h"
+#include "quotation/quotation_file.h"
+#include "quote/quote_tool.h"
+
+namespace kelvora::quote {
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Outcome Quote(QStringList args) {
+  args.prepend(QStringLiteral("kelvora-quote"));
+  std::istringstream in;
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = RunQuote(args, in, out, err);
+  return {status, out.str(), err.str()};
+}
+
+QString PdfText(const QString& path) {
+  return testing::Run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+}
+
+// The documents' fonts and the user's settings: a toolkit, and settings of
+// the test's own.
+class QuotePdfTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "quote_pdf_tests";
+    static char* argv[] = {name, nullptr};
+    static QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    new QGuiApplication(argc, argv);
+  }
+
+  QString Write(const QString& name, const quotation::Quotation& quotation) {
+    const QString path = dir_.filePath(name);
+    std::string error;
+    EXPECT_TRUE(quotation::WriteFile(path.toStdString(), quotation, error)) << error;
+    return path;
+  }
+
+  QTemporaryDir dir_;
+  QTemporaryDir out_;
+};
+
+TEST_F(QuotePdfTest, ANewSheetBecomesTheCustomersDocument) {
+  const Outcome run =
+      Quote({"--new", "--set", "TxtWirePrice=48", "--set", "TxtWireWg=10.25", "--set",
+             "TxtMlv=37.5", "--offer", "customer=Hansa Trafo GmbH", "--offer",
+             "product=S11-M-100/10 油浸式变压器", "--offer", "quantity=3", "--pdf", out_.path(),
+             "--lang", "zh-en", "--format", "json"});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  const QString pdf = out_.filePath("new.pdf");
+  const QString text = PdfText(pdf);
+  for (const char* shown : {"Hansa Trafo GmbH", "S11-M-100/10 油浸式变压器", "921.02", "2,763.06",
+                            "133.48", "400.44", "报价单", "QUOTATION"}) {
+    EXPECT_TRUE(text.contains(QString::fromUtf8(shown))) << shown << "\n" << text.toStdString();
+  }
+  // The quantity stands in the line.
+  EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("(^|\\s)3\\s")))) << text.toStdString();
+  // Neither the total cost nor the margin.
+  EXPECT_FALSE(text.contains(QStringLiteral("492"))) << text.toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral("37.5"))) << text.toStdString();
+  // Numbered by the time it was first given an offer.
+  EXPECT_TRUE(text.contains(QDate::currentDate().toString(QStringLiteral("yyyyMMdd-"))));
+  const auto faces = testing::EmbeddedCells(testing::Run(QStringLiteral("pdffonts"), {pdf}));
+  ASSERT_GE(faces.size(), 2);
+  for (const auto& [face, embedded] : faces) EXPECT_EQ(embedded, "yes") << face.toStdString();
+}
+
+TEST_F(QuotePdfTest, TheFilesOfferComesFirstAndIsKeptWithOutOfferOverIt) {
+  quotation::Quotation kept{quotation::StartUpTexts(), quotation::Offer{}};
+  kept.texts[Index(Field::TxtRMBCost)] = "1000";
+  kept.texts[Index(Field::TxtWhj)] = "144.93";
+  kept.offer->customer = "Ostwind AG";
+  kept.offer->quantity = "2";
+  kept.offer->number = "KQ-7";
+  const QString file = Write("ostwind.kvq", kept);
+  QTemporaryDir saved;
+  const Outcome run = Quote({"--offer", "quantity=5", "--pdf", out_.path(), "--lang", "en",
+                             "--out", saved.path(), file});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  const QString text = PdfText(out_.filePath("ostwind.pdf"));
+  for (const char* shown : {"Ostwind AG", "KQ-7", "1,000.00", "5,000.00", "724.65"}) {
+    EXPECT_TRUE(text.contains(QString::fromUtf8(shown))) << shown << "\n" << text.toStdString();
+  }
+  quotation::Quotation back;
+  std::string error;
+  ASSERT_TRUE(quotation::ReadFile(saved.filePath("ostwind.kvq").toStdString(), back, error))
+      << error;
+  ASSERT_TRUE(back.offer);
+  EXPECT_EQ(back.offer->customer, "Ostwind AG");
+  EXPECT_EQ(back.offer->quantity, "5");
+}
+
+TEST_F(QuotePdfTest, ARefusedDocumentIsOneLineAndTheOthersAreWritten) {
+  quotation::Quotation good{quotation::StartUpTexts(), std::nullopt};
+  good.texts[Index(Field::TxtRMBCost)] = "80";
+  quotation::Quotation unpriced{quotation::StartUpTexts(), std::nullopt};
+  const QString a = Write("unpriced.kvq", unpriced);
+  const QString b = Write("good.kvq", good);
+  const Outcome run = Quote({"--pdf", out_.path(), "--format", "csv", a, b});
+  EXPECT_EQ(run.status, kExitFileFailed);
+  ASSERT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_NE(run.err.find("unpriced.pdf"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("还没有人民币报价"), std::string::npos) << run.err;
+  EXPECT_FALSE(QFile::exists(out_.filePath("unpriced.pdf")));
+  EXPECT_TRUE(PdfText(out_.filePath("good.pdf")).contains(QStringLiteral("80.00")));
+}
+
+TEST_F(QuotePdfTest, TheSenderComesFromTheSettingsAndSenderOverridesIt) {
+  document::Sender sender;
+  sender.name = "江苏某某变压器有限公司";
+  sender.telephone = "025-5555 0100";
+  document::WriteSender(document::UserSettings(), sender);
+  const Outcome run = Quote({"--new", "--set", "TxtRMBCost=1", "--set", "TxtWhj=1", "--sender",
+                             "telephone=+86 25 1234 5678", "--pdf", out_.path()});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  const QString text = PdfText(out_.filePath("new.pdf"));
+  EXPECT_TRUE(text.contains(QStringLiteral("江苏某某变压器有限公司"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("+86 25 1234 5678"))) << text.toStdString();
+  // The override is for this run only.
+  EXPECT_EQ(document::ReadSender(document::UserSettings()).telephone, "025-5555 0100");
+}
+
+TEST_F(QuotePdfTest, BadOptionsAreUsageErrorsBeforeAnythingIsWritten) {
+  const struct {
+    QStringList args;
+    const char* says;
+  } cases[] = {
+      {{"--offer", "quantity=0"}, "--offer quantity：quantity 须是 1 到 999999999 的整数"},
+      {{"--offer", "validDays=ten"}, "--offer validDays：validDays 须是"},
+      {{"--offer", "colour=blue"}, "--offer colour：没有 colour 这一项"},
+      {{"--offer", "customer"}, "--offer customer：不是 KEY=TEXT"},
+      {{"--sender", "fax=1"}, "--sender fax：没有 fax 这一项"},
+      {{"--lang", "fr"}, "未知的语言“fr”：可用 zh、en、zh-en"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    QStringList args = c.args;
+    args << "--pdf" << out_.path() << "--new";
+    const Outcome run = Quote(args);
+    EXPECT_EQ(run.status, kExitUsage);
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_TRUE(run.out.empty());
+  }
+  EXPECT_EQ(Quote({"--new", "--pdf", dir_.filePath("missing")}).status, kExitUsage);
+  EXPECT_TRUE(QDir(out_.path()).isEmpty());
+}
+
+}  // namespace
+}  // namespace kelvora::quote
