@@ -136,7 +136,7 @@ FrmAbout::FrmAbout(sysinfo::Registry& registry, sysinfo::ProcessLayer& processes
   auto* description = Placed(new QLabel(this), kDescription);
   description->setText(
       QStringLiteral("为变压器制造商计算一台产品的成本与报价。报价单用 Ctrl+S 保存，"
-                     "Ctrl+Shift+S 另存为，Ctrl+O 打开。"));
+                     "Ctrl+Shift+S 另存为，Ctrl+O 打开；Ctrl+E 制作给客户的报价单。"));
   description->setWordWrap(true);
   description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   SetBlackText(description);
@@ -192,7 +192,6 @@ void FrmAbout::StartSysInfo() {
     look::ShowMessage(this, QMessageBox::NoIcon, QString::fromUtf8(sysinfo::kSysInfoUnavailable));
   });
 }
-
 
 AboutBox::AboutBox()
     : registry_(sysinfo::MakeSystemRegistry()), processes_(std::make_unique<QtProcessLayer>()) {}

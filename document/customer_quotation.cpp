@@ -285,7 +285,8 @@ void Paint(QPainter& painter, const Content& content) {
 
   // The sender.
   qreal y = 18;
-  y += page.Text(kLeft, y, kWidth, Q(content.sender.name), look::DocumentFont(15, true), Qt::AlignLeft, 30);
+  y += page.Text(kLeft, y, kWidth, Q(content.sender.name), look::DocumentFont(15, true),
+                 Qt::AlignLeft, 30);
   QStringList contact;
   const std::array<std::pair<const Label*, const std::string*>, 3> lines{{
       {&kAddress, &content.sender.address},
@@ -296,21 +297,23 @@ void Paint(QPainter& painter, const Content& content) {
     if (!text->empty()) contact << Say(*label, lang) + Colon(lang) + Q(*text);
   }
   if (!contact.isEmpty()) {
-    y += 1 + page.Text(kLeft, y + 1, kWidth, contact.join(QStringLiteral("   ")), small, Qt::AlignLeft, 20);
+    y += 1 + page.Text(kLeft, y + 1, kWidth, contact.join(QStringLiteral("   ")), small,
+                       Qt::AlignLeft, 20);
   }
   y += 3;
   page.Rule(kLeft, y, kRight, 0.5);
   y += 6;
 
   // The title, the number, the dates, the customer.
-  y += page.Text(kLeft, y, kWidth, Say(kTitle, lang), look::DocumentFont(20, true), Qt::AlignHCenter, 20);
+  y += page.Text(kLeft, y, kWidth, Say(kTitle, lang), look::DocumentFont(20, true),
+                 Qt::AlignHCenter, 20);
   y += 5;
   const auto field = [&](qreal x, qreal at, qreal width, const Label& label, const QString& value) {
     const qreal labelWidth = lang == Language::kZhEn ? 40 : 26;
     const qreal labelHeight =
         page.Text(x, at, labelWidth, Say(label, lang) + Colon(lang), bold, Qt::AlignLeft, 12);
-    return std::max(labelHeight,
-                    page.Text(x + labelWidth, at, width - labelWidth, value, body, Qt::AlignLeft, 40));
+    return std::max(labelHeight, page.Text(x + labelWidth, at, width - labelWidth, value, body,
+                                           Qt::AlignLeft, 40));
   };
   const qreal number = field(kLeft, y, 95, kNumber, Q(content.offer.number));
   y += std::max(number, field(kLeft + 100, y, 70, kDate, Q(Dated(content.date, lang)))) + 2;
@@ -325,8 +328,9 @@ void Paint(QPainter& painter, const Content& content) {
   page.Rule(kLeft, y, kRight);
   qreal headHeight = 0;
   for (std::size_t c = 0; c < heads.size(); ++c) {
-    headHeight = std::max(headHeight, page.Text(columns[c], y + 1.5, widths[c], Say(*heads[c], lang), bold,
-                                                c < 1 ? Qt::AlignLeft : Qt::AlignRight, 14));
+    headHeight =
+        std::max(headHeight, page.Text(columns[c], y + 1.5, widths[c], Say(*heads[c], lang), bold,
+                                       c < 1 ? Qt::AlignLeft : Qt::AlignRight, 14));
   }
   y += headHeight + 3;
   page.Rule(kLeft, y, kRight);
@@ -341,8 +345,8 @@ void Paint(QPainter& painter, const Content& content) {
   for (const auto& row : rows) {
     qreal height = 0;
     for (std::size_t c = 0; c < row.size(); ++c) {
-      height = std::max(height, page.Text(columns[c + 1], y + rowsHeight, widths[c + 1], row[c], body,
-                                          Qt::AlignRight, 12));
+      height = std::max(height, page.Text(columns[c + 1], y + rowsHeight, widths[c + 1], row[c],
+                                          body, Qt::AlignRight, 12));
     }
     rowsHeight += height + 1.5;
   }
@@ -352,9 +356,10 @@ void Paint(QPainter& painter, const Content& content) {
   const Label taxNote{"含税 %1%", "incl. %1% VAT"};
   const QString tax = Say(taxNote, lang).arg(Q(f.tax));
   const QString code = Q(f.currency);
-  const QString rate = Say(kRate, lang) + Colon(lang) + QStringLiteral("1 ") + code + QStringLiteral(" = ") +
-                       Q(f.rate) + QLatin1Char(' ') + Say(kRmb, lang);
-  y += page.Text(kLeft, y, kWidth, tax + QStringLiteral("    ") + rate, small, Qt::AlignLeft, 20) + 8;
+  const QString rate = Say(kRate, lang) + Colon(lang) + QStringLiteral("1 ") + code +
+                       QStringLiteral(" = ") + Q(f.rate) + QLatin1Char(' ') + Say(kRmb, lang);
+  y += page.Text(kLeft, y, kWidth, tax + QStringLiteral("    ") + rate, small, Qt::AlignLeft, 20) +
+       8;
 
   // The remarks, then room for the signature or stamp.
   if (!content.offer.remarks.empty()) {

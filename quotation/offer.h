@@ -23,7 +23,7 @@ struct Offer {
   std::string product;  // name or model, one line
   std::string quantity = "1";
   std::string validDays = "30";
-  std::string number;  // the quotation number
+  std::string number;   // the quotation number
   std::string remarks;  // several lines: delivery, payment
 
   bool operator==(const Offer&) const = default;

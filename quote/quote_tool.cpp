@@ -444,18 +444,19 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
   const std::optional<document::Language> lang =
       document::LanguageNamed(parser.value(language).toStdString());
   if (!lang) {
-    return usage(QStringLiteral("未知的语言“%1”：可用 %2").arg(parser.value(language), languageNames));
+    return usage(
+        QStringLiteral("未知的语言“%1”：可用 %2").arg(parser.value(language), languageNames));
   }
   std::vector<std::pair<std::string, std::string>> offerTexts;
   std::vector<std::pair<std::string, std::string>> senderTexts;
-  if (const auto refused = KeyTexts<quotation::Offer>(QStringLiteral("offer"),
-                                                      parser.values(offerOption),
-                                                      quotation::SetOfferText, offerTexts)) {
+  if (const auto refused =
+          KeyTexts<quotation::Offer>(QStringLiteral("offer"), parser.values(offerOption),
+                                     quotation::SetOfferText, offerTexts)) {
     return usage(*refused);
   }
-  if (const auto refused = KeyTexts<document::Sender>(QStringLiteral("sender"),
-                                                      parser.values(senderOption),
-                                                      document::SetSenderText, senderTexts)) {
+  if (const auto refused =
+          KeyTexts<document::Sender>(QStringLiteral("sender"), parser.values(senderOption),
+                                     document::SetSenderText, senderTexts)) {
     return usage(*refused);
   }
 

@@ -134,7 +134,8 @@ QFont DocumentFont(qreal points, bool bold) {
       const QResource face(QString::fromLatin1(name));
       all = face.isValid() &&
             QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
-                reinterpret_cast<const char*>(face.data()), static_cast<qsizetype>(face.size()))) >= 0 &&
+                reinterpret_cast<const char*>(face.data()), static_cast<qsizetype>(face.size()))) >=
+                0 &&
             all;
     }
     return all;

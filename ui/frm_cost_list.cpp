@@ -28,6 +28,7 @@
 #include "resources/twips.h"
 #include "ui/entry_flow.h"
 #include "ui/field_edit.h"
+#include "ui/offer_dialog.h"
 #include "ui/printing.h"
 #include "ui/quotation_keeper.h"
 #include "ui/recovery_copy.h"
@@ -269,6 +270,12 @@ void FrmCostList::BuildFileActions() {
     connect(action, &QAction::triggered, keeper_, command.run);
     addAction(action);
   }
+  auto* offer = new QAction(QStringLiteral("客户报价单…"), this);
+  offer->setObjectName(QStringLiteral("offer"));
+  offer->setShortcut(Qt::CTRL | Qt::Key_E);
+  connect(offer, &QAction::triggered, this, &FrmCostList::ShowOfferDialog);
+  addAction(offer);
+  connect(keeper_, &QuotationKeeper::offerChanged, this, &FrmCostList::ShowUnsavedMark);
 
   recovery_ =
       new RecoveryCopy({[this] { return quotation::TextsOf(sheet_); },
@@ -508,9 +515,13 @@ QString FrmCostList::PrintUnderWayNote() {
 }
 
 void FrmCostList::Print() {
-  // The window answers its events while the print service is asked, so
-  // 打印 can come again before the first print has ended: it is refused,
-  // with a note under the menu bar, not queued.
+  PrintPage([this](QPainter& painter, const QRectF& page) { DrawPage(*client_, painter, page); });
+}
+
+void FrmCostList::PrintPage(const std::function<void(QPainter&, const QRectF&)>& draw) {
+  // The window answers its events while the print service is asked, so a
+  // print can be asked for again before the first has ended: it is
+  // refused, with a note under the menu bar, not queued.
   if (printing_) {
     QToolTip::showText(menuBar()->mapToGlobal(QPoint(0, menuBar()->height())), PrintUnderWayNote(),
                        menuBar());
@@ -518,12 +529,26 @@ void FrmCostList::Print() {
   }
   const QScopedValueRollback busy(printing_, true);
   if (!printService_) printService_ = SystemPrintService();
-  const PrintResult result = printService_->Print(
-      JobName(),
-      [this](QPainter& painter, const QRectF& page) { DrawPage(*client_, painter, page); });
+  const PrintResult result = printService_->Print(JobName(), draw);
   const QString why = Explain(result);
   if (why.isEmpty()) return;
   look::ShowMessage(this, QMessageBox::Warning, why);
+}
+
+OfferDialog& FrmCostList::offerDialog() {
+  if (!offerDialog_) {
+    offerDialog_ = new OfferDialog(
+        sheet_, *keeper_, [this](const PageDrawer& draw) { PrintPage(draw); }, this);
+  }
+  return *offerDialog_;
+}
+
+void FrmCostList::ShowOfferDialog() {
+  OfferDialog& dialog = offerDialog();
+  dialog.Prefill();
+  dialog.show();
+  dialog.raise();
+  dialog.activateWindow();
 }
 
 }  // namespace kelvora::ui

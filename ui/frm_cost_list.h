@@ -18,6 +18,7 @@
 #include <QPointF>
 #include <QSizeF>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -27,6 +28,8 @@
 #include "ui/field_widgets.h"
 
 class QAction;
+class QPainter;
+class QRectF;
 class QLabel;
 
 namespace kelvora::about {
@@ -36,6 +39,7 @@ class AboutBox;
 namespace kelvora::ui {
 
 class PrintService;
+class OfferDialog;
 class QuotationKeeper;
 class RecoveryCopy;
 
@@ -90,6 +94,13 @@ class FrmCostList : public QMainWindow, private SheetObserver {
   // PrintUnderWayNote beside the menu bar.
   void Print();
   static QString PrintUnderWayNote();
+  // One page drawn by `draw` printed as Print prints the window.
+  void PrintPage(const std::function<void(QPainter&, const QRectF&)>& draw);
+
+  // "客户报价单…" (Ctrl+E): the dialog of the offer and the customer's
+  // document, prefilled from the quotation each time it is shown.
+  void ShowOfferDialog();
+  OfferDialog& offerDialog();
 
   // Shows a kept quotation exactly: every field takes its text without a
   // Change, the status bar is refreshed once and the error marks follow
@@ -154,6 +165,7 @@ class FrmCostList : public QMainWindow, private SheetObserver {
   MarkBoard marks_;
   QuotationKeeper* keeper_ = nullptr;
   RecoveryCopy* recovery_ = nullptr;
+  OfferDialog* offerDialog_ = nullptr;  // made at its first use
 };
 
 }  // namespace kelvora::ui

@@ -104,15 +104,16 @@ bool QuotationKeeper::MayLeaveSheet() {
 
 bool QuotationKeeper::Open(const QString& path) {
   if (!MayLeaveSheet()) return false;
-  quotation::FieldTexts texts;
+  quotation::Quotation read;
   std::string error;
-  if (!quotation::ReadFile(QDir::toNativeSeparators(path).toStdString(), texts, error)) {
+  if (!quotation::ReadFile(QDir::toNativeSeparators(path).toStdString(), read, error)) {
     Report(error);
     return false;
   }
-  restore_(texts);
+  restore_(read.texts);
   file_ = QFileInfo(path).absoluteFilePath();
   kept_ = quotation::TextsOf(sheet_);
+  offer_ = keptOffer_ = read.offer;
   onDisk_ = FingerprintOf(file_);
   lastFolder_ = QFileInfo(file_).absolutePath();
   emit fileChanged();
@@ -122,21 +123,30 @@ bool QuotationKeeper::Open(const QString& path) {
 void QuotationKeeper::Recovered(const quotation::FieldTexts& texts, const QString& file) {
   restore_(texts);
   file_ = file.isEmpty() ? QString() : QFileInfo(file).absoluteFilePath();
-  kept_ = quotation::StartUpTexts();
+  quotation::Quotation onFile{quotation::StartUpTexts(), std::nullopt};
   onDisk_ = {};
   if (!file_.isEmpty()) {
     // What the file holds now, as far as it can be read: the recovered texts
-    // are unsaved changes to it.
+    // are unsaved changes to it. Its offer is the sheet's.
     std::string error;
-    quotation::ReadFile(QDir::toNativeSeparators(file_).toStdString(), kept_, error);
+    quotation::ReadFile(QDir::toNativeSeparators(file_).toStdString(), onFile, error);
     onDisk_ = FingerprintOf(file_);
     lastFolder_ = QFileInfo(file_).absolutePath();
   }
+  kept_ = onFile.texts;
+  offer_ = keptOffer_ = onFile.offer;
   emit fileChanged();
+}
+
+void QuotationKeeper::SetOffer(const quotation::Offer& offer) {
+  if (offer_ == offer) return;
+  offer_ = offer;
+  emit offerChanged();
 }
 
 // Field by field, without a copy: asked after every edit.
 bool QuotationKeeper::Unsaved() const {
+  if (offer_ != keptOffer_) return true;
   for (const FieldInfo& info : kFields) {
     if (sheet_.Text(info.field) != kept_[Index(info.field)]) return true;
   }
@@ -172,14 +182,15 @@ bool QuotationKeeper::SaveAs() {
 }
 
 bool QuotationKeeper::SaveTo(const QString& path) {
-  const quotation::FieldTexts texts = quotation::TextsOf(sheet_);
+  const quotation::Quotation quotation{quotation::TextsOf(sheet_), offer_};
   std::string error;
-  if (!quotation::WriteFile(QDir::toNativeSeparators(path).toStdString(), texts, error)) {
+  if (!quotation::WriteFile(QDir::toNativeSeparators(path).toStdString(), quotation, error)) {
     Report(error);
     return false;
   }
   file_ = QFileInfo(path).absoluteFilePath();
-  kept_ = texts;
+  kept_ = quotation.texts;
+  keptOffer_ = offer_;
   onDisk_ = FingerprintOf(file_);
   lastFolder_ = QFileInfo(file_).absolutePath();
   emit saved();

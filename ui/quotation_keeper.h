@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include "quotation/quotation_file.h"
 
@@ -56,6 +57,12 @@ class QuotationKeeper : public QObject {
 
   // The file the sheet belongs to, or empty.
   const QString& file() const { return file_; }
+
+  // The offer for the customer that the quotation holds, if it was given
+  // one; it is opened and saved with the sheet's texts. A new offer or an
+  // edit of it is a change of the quotation.
+  const std::optional<quotation::Offer>& offer() const { return offer_; }
+  void SetOffer(const quotation::Offer& offer);
   // The sheet differs from what its file holds, or, without a file, from a
   // new sheet: what a crash would lose.
   bool Unsaved() const;
@@ -87,6 +94,8 @@ class QuotationKeeper : public QObject {
   // The sheet was opened, saved or recovered: its file, or what the file
   // holds, is another now.
   void fileChanged();
+  // SetOffer changed the offer.
+  void offerChanged();
 
  private:
   // The file as the sheet last read or wrote it.
@@ -110,6 +119,8 @@ class QuotationKeeper : public QObject {
   QWidget* dialogParent_;
   QString file_;
   quotation::FieldTexts kept_;  // what the file holds; a new sheet's texts without one
+  std::optional<quotation::Offer> offer_;
+  std::optional<quotation::Offer> keptOffer_;  // the offer the file holds
   Fingerprint onDisk_;
   QString lastFolder_;  // empty until a file is opened or saved
   FileChooser chooseFile_;

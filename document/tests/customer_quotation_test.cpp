@@ -92,19 +92,18 @@ TEST(CustomerQuotation, NamesTheCurrencyAndTheValidity) {
     Language language;
     const char* name;
   } cases[] = {
-      {"美元", Language::kEn, "USD"},       {"港元hk", Language::kEn, "HKD"},
-      {"欧元", Language::kEn, "EUR"},       {"人民币￥", Language::kEn, "CNY"},
-      {"台币", Language::kEn, "TWD"},       {"Pfund", Language::kEn, "Pfund"},
-      {"美元$", Language::kZh, "美元$"},    {"美元$", Language::kZhEn, "美元$ USD"},
+      {"美元", Language::kEn, "USD"},    {"港元hk", Language::kEn, "HKD"},
+      {"欧元", Language::kEn, "EUR"},    {"人民币￥", Language::kEn, "CNY"},
+      {"台币", Language::kEn, "TWD"},    {"Pfund", Language::kEn, "Pfund"},
+      {"美元$", Language::kZh, "美元$"}, {"美元$", Language::kZhEn, "美元$ USD"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.combo);
     std::string reason;
     Offer offer = OfferFor("1");
     offer.validDays = "7";
-    const auto figures =
-        FiguresOf(*SheetOf({{Field::TxtRMBCost, "10"}, {Field::Combo1, c.combo}}), offer,
-                  c.language, kDate, reason);
+    const auto figures = FiguresOf(*SheetOf({{Field::TxtRMBCost, "10"}, {Field::Combo1, c.combo}}),
+                                   offer, c.language, kDate, reason);
     ASSERT_TRUE(figures) << reason;
     EXPECT_EQ(figures->currency, c.name);
     EXPECT_EQ(figures->validUntil, QDate(2027, 1, 1));
@@ -126,12 +125,18 @@ TEST(CustomerQuotation, RefusesASheetWithoutARightPrice) {
     const char* reason;
   } cases[] = {
       {"no RMB quotation yet", {}, "1", "还没有人民币报价"},
-      {"an RMB quotation that is no number", {{Field::TxtRMBCost, "12.5kg"}}, "1",
+      {"an RMB quotation that is no number",
+       {{Field::TxtRMBCost, "12.5kg"}},
+       "1",
        "人民币报价“12.5kg”不是数"},
       {"a foreign quotation that is no number",
-       {{Field::TxtRMBCost, "12.5"}, {Field::TxtWhj, "n/a"}}, "1", "外汇报价“n/a”不是数"},
+       {{Field::TxtRMBCost, "12.5"}, {Field::TxtWhj, "n/a"}},
+       "1",
+       "外汇报价“n/a”不是数"},
       {"beyond every double", {{Field::TxtRMBCost, "1e999"}}, "1", "人民币报价“1e999”不是数"},
-      {"a quantity of none", {{Field::TxtRMBCost, "12.5"}}, "0",
+      {"a quantity of none",
+       {{Field::TxtRMBCost, "12.5"}},
+       "0",
        "quantity 须是 1 到 999999999 的整数"},
   };
   for (const auto& c : cases) {

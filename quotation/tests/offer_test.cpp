@@ -94,14 +94,15 @@ TEST(Offer, RefusesValuesOutOfRangeOrTooLong) {
 }
 
 TEST(Offer, AFileWithARefusedOfferIsRefusedAndChangesNothing) {
-  for (const char* offer : {R"("offer": [1])", R"("offer": {"quantity": 3})",
-                            R"("offer": {"quantity": "0"})"}) {
+  for (const char* offer :
+       {R"("offer": [1])", R"("offer": {"quantity": 3})", R"("offer": {"quantity": "0"})"}) {
     SCOPED_TRACE(offer);
     Quotation quotation{StartUpTexts(), std::nullopt};
     std::string reason;
-    EXPECT_FALSE(Parse(std::string(R"({"format": "kelvora-quotation", "version": 1, "fields": {}, )") +
-                           offer + "}",
-                       quotation, reason));
+    EXPECT_FALSE(
+        Parse(std::string(R"({"format": "kelvora-quotation", "version": 1, "fields": {}, )") +
+                  offer + "}",
+              quotation, reason));
     EXPECT_EQ(reason.rfind("offer ", 0), 0u) << reason;
     EXPECT_FALSE(quotation.offer);
   }

@@ -63,11 +63,10 @@ class QuotePdfTest : public ::testing::Test {
 };
 
 TEST_F(QuotePdfTest, ANewSheetBecomesTheCustomersDocument) {
-  const Outcome run =
-      Quote({"--new", "--set", "TxtWirePrice=48", "--set", "TxtWireWg=10.25", "--set",
-             "TxtMlv=37.5", "--offer", "customer=Hansa Trafo GmbH", "--offer",
-             "product=S11-M-100/10 油浸式变压器", "--offer", "quantity=3", "--pdf", out_.path(),
-             "--lang", "zh-en", "--format", "json"});
+  const Outcome run = Quote(
+      {"--new", "--set", "TxtWirePrice=48", "--set", "TxtWireWg=10.25", "--set", "TxtMlv=37.5",
+       "--offer", "customer=Hansa Trafo GmbH", "--offer", "product=S11-M-100/10 油浸式变压器",
+       "--offer", "quantity=3", "--pdf", out_.path(), "--lang", "zh-en", "--format", "json"});
   ASSERT_EQ(run.status, kExitOk) << run.err;
   const QString pdf = out_.filePath("new.pdf");
   const QString text = PdfText(pdf);
@@ -76,7 +75,8 @@ TEST_F(QuotePdfTest, ANewSheetBecomesTheCustomersDocument) {
     EXPECT_TRUE(text.contains(QString::fromUtf8(shown))) << shown << "\n" << text.toStdString();
   }
   // The quantity stands in the line.
-  EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("(^|\\s)3\\s")))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("(^|\\s)3\\s"))))
+      << text.toStdString();
   // Neither the total cost nor the margin.
   EXPECT_FALSE(text.contains(QStringLiteral("492"))) << text.toStdString();
   EXPECT_FALSE(text.contains(QStringLiteral("37.5"))) << text.toStdString();
@@ -96,8 +96,8 @@ TEST_F(QuotePdfTest, TheFilesOfferComesFirstAndIsKeptWithOutOfferOverIt) {
   kept.offer->number = "KQ-7";
   const QString file = Write("ostwind.kvq", kept);
   QTemporaryDir saved;
-  const Outcome run = Quote({"--offer", "quantity=5", "--pdf", out_.path(), "--lang", "en",
-                             "--out", saved.path(), file});
+  const Outcome run = Quote(
+      {"--offer", "quantity=5", "--pdf", out_.path(), "--lang", "en", "--out", saved.path(), file});
   ASSERT_EQ(run.status, kExitOk) << run.err;
   const QString text = PdfText(out_.filePath("ostwind.pdf"));
   for (const char* shown : {"Ostwind AG", "KQ-7", "1,000.00", "5,000.00", "724.65"}) {

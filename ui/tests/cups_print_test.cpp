@@ -26,9 +26,9 @@
 #include "ui/printing.h"
 #include "ui/tests/window_fixture.h"
 
+using kelvora::Field;
 using kelvora::testing::EmbeddedCells;
 using kelvora::testing::Run;
-using kelvora::Field;
 using kelvora::ui::FrmCostList;
 using kelvora::ui::PrintResult;
 

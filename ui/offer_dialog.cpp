@@ -1,0 +1,241 @@
+#include "ui/offer_dialog.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+#include "ui/quotation_keeper.h"
+
+namespace kelvora::ui {
+namespace {
+
+QString Q(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The captions of the offer's values, in key order, and of the sender's.
+constexpr std::array<const char*, quotation::kOfferKeys.size()> kOfferCaptions{
+    "客户", "产品（名称或型号）", "数量", "有效天数", "报价单号", "备注"};
+constexpr std::array<const char*, document::kSenderKeys.size()> kSenderCaptions{"名称", "地址",
+                                                                                "电话", "电子邮件"};
+constexpr std::array<const char*, document::kLanguages.size()> kLanguageCaptions{"中文", "English",
+                                                                                 "中文 + English"};
+
+constexpr std::size_t kRemarks = quotation::kOfferKeys.size() - 1;
+
+const QString kLanguageKey = QStringLiteral("document/language");
+const QString kFolderKey = QStringLiteral("document/folder");
+
+}  // namespace
+
+OfferDialog::OfferDialog(const CostSheet& sheet, QuotationKeeper& keeper, Printer print,
+                         QWidget* parent)
+    : QDialog(parent), sheet_(sheet), keeper_(keeper), print_(std::move(print)) {
+  setWindowTitle(QStringLiteral("客户报价单"));
+  choosePdf_ = [this](const QString& suggested) {
+    return QFileDialog::getSaveFileName(this, QStringLiteral("导出客户报价单"), suggested,
+                                        QStringLiteral("PDF (*.pdf)"));
+  };
+  auto* layout = new QVBoxLayout(this);
+  auto* offerBox = new QGroupBox(QStringLiteral("报价"), this);
+  auto* offerForm = new QFormLayout(offerBox);
+  for (std::size_t i = 0; i < quotation::kOfferKeys.size(); ++i) {
+    const QString name = Q(quotation::kOfferKeys[i].name);
+    QWidget* edit = nullptr;
+    if (i == kRemarks) {
+      remarks_ = new QPlainTextEdit(offerBox);
+      remarks_->setTabChangesFocus(true);
+      remarks_->setFixedHeight(72);
+      connect(remarks_, &QPlainTextEdit::textChanged, this, &OfferDialog::OfferEdited);
+      edit = remarks_;
+    } else {
+      offerEdits_[i] = new QLineEdit(offerBox);
+      connect(offerEdits_[i], &QLineEdit::textChanged, this, &OfferDialog::OfferEdited);
+      edit = offerEdits_[i];
+    }
+    edit->setObjectName(name);
+    offerForm->addRow(QString::fromUtf8(kOfferCaptions[i]), edit);
+  }
+  layout->addWidget(offerBox);
+
+  auto* senderBox = new QGroupBox(QStringLiteral("发件方（保存在本机的设置中）"), this);
+  auto* senderForm = new QFormLayout(senderBox);
+  for (std::size_t i = 0; i < document::kSenderKeys.size(); ++i) {
+    senderEdits_[i] = new QLineEdit(senderBox);
+    senderEdits_[i]->setObjectName(QStringLiteral("sender.") + Q(document::kSenderKeys[i].name));
+    senderEdits_[i]->setMaxLength(kMaxFieldLength);
+    senderForm->addRow(QString::fromUtf8(kSenderCaptions[i]), senderEdits_[i]);
+  }
+  layout->addWidget(senderBox);
+
+  auto* languageForm = new QFormLayout;
+  language_ = new QComboBox(this);
+  language_->setObjectName(QStringLiteral("language"));
+  for (const char* caption : kLanguageCaptions) language_->addItem(QString::fromUtf8(caption));
+  languageForm->addRow(QStringLiteral("语言"), language_);
+  layout->addLayout(languageForm);
+
+  note_ = new QLabel(this);
+  note_->setObjectName(QStringLiteral("note"));
+  note_->setWordWrap(true);
+  layout->addWidget(note_);
+
+  auto* buttons = new QDialogButtonBox(this);
+  QPushButton* exportButton =
+      buttons->addButton(QStringLiteral("导出 PDF…"), QDialogButtonBox::ActionRole);
+  exportButton->setObjectName(QStringLiteral("exportPdf"));
+  QPushButton* printButton =
+      buttons->addButton(QStringLiteral("打印"), QDialogButtonBox::ActionRole);
+  printButton->setObjectName(QStringLiteral("print"));
+  buttons->addButton(QStringLiteral("关闭"), QDialogButtonBox::RejectRole);
+  connect(exportButton, &QPushButton::clicked, this, &OfferDialog::ExportPdf);
+  connect(printButton, &QPushButton::clicked, this, &OfferDialog::PrintDocument);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  layout->addWidget(buttons);
+  // The sender and the language are kept however the dialog is left.
+  connect(this, &QDialog::finished, this, [this] {
+    QSettings& settings = document::UserSettings();
+    document::WriteSender(settings, EditedSender());
+    settings.setValue(kLanguageKey, language_->currentIndex());
+  });
+}
+
+void OfferDialog::Prefill() {
+  filling_ = true;
+  const quotation::Offer offer =
+      keeper_.offer() ? *keeper_.offer() : quotation::NewOffer(QDateTime::currentDateTime());
+  for (std::size_t i = 0; i < quotation::kOfferKeys.size(); ++i) {
+    const QString text = Q(offer.*quotation::kOfferKeys[i].member);
+    if (i == kRemarks) {
+      remarks_->setPlainText(text);
+    } else {
+      offerEdits_[i]->setText(text);
+    }
+  }
+  QSettings& settings = document::UserSettings();
+  const document::Sender sender = document::ReadSender(settings);
+  for (std::size_t i = 0; i < document::kSenderKeys.size(); ++i) {
+    senderEdits_[i]->setText(Q(sender.*document::kSenderKeys[i].member));
+  }
+  language_->setCurrentIndex(
+      std::clamp(settings.value(kLanguageKey, 0).toInt(), 0, language_->count() - 1));
+  note_->clear();
+  filling_ = false;
+}
+
+std::optional<quotation::Offer> OfferDialog::EditedOffer(std::string& reason) const {
+  quotation::Offer offer;
+  for (std::size_t i = 0; i < quotation::kOfferKeys.size(); ++i) {
+    const QString text = i == kRemarks ? remarks_->toPlainText() : offerEdits_[i]->text();
+    if (!quotation::SetOfferText(offer, quotation::kOfferKeys[i].name, text.toStdString(),
+                                 reason)) {
+      return std::nullopt;
+    }
+  }
+  return offer;
+}
+
+document::Sender OfferDialog::EditedSender() const {
+  document::Sender sender;
+  for (std::size_t i = 0; i < document::kSenderKeys.size(); ++i) {
+    sender.*document::kSenderKeys[i].member = senderEdits_[i]->text().toStdString();
+  }
+  return sender;
+}
+
+document::Language OfferDialog::ChosenLanguage() const {
+  return document::kLanguages[static_cast<std::size_t>(std::max(0, language_->currentIndex()))]
+      .language;
+}
+
+void OfferDialog::OfferEdited() {
+  if (filling_) return;
+  std::string reason;
+  if (const auto offer = EditedOffer(reason)) {
+    keeper_.SetOffer(*offer);
+    note_->clear();
+  } else {
+    Say(QStringLiteral("未采用：") + Q(reason), true);
+  }
+}
+
+void OfferDialog::Say(const QString& text, bool refusal) {
+  note_->setStyleSheet(refusal ? QStringLiteral("color: #c00000") : QString());
+  note_->setText(text);
+}
+
+QString OfferDialog::note() const {
+  return note_->text();
+}
+
+QString OfferDialog::SuggestedName(const std::string& number) {
+  QString name = QStringLiteral("报价单-") + Q(number);
+  for (QChar& c : name) {
+    if (c.unicode() < 0x20 || QStringLiteral("\\/:*?\"<>|").contains(c)) c = QLatin1Char('-');
+  }
+  return name + QStringLiteral(".pdf");
+}
+
+std::optional<document::Content> OfferDialog::Content() {
+  std::string reason;
+  const auto offer = EditedOffer(reason);
+  if (!offer) {
+    Say(QStringLiteral("不能制作报价单：") + Q(reason), true);
+    return std::nullopt;
+  }
+  keeper_.SetOffer(*offer);
+  const QDate today = QDate::currentDate();
+  const auto figures = document::FiguresOf(sheet_, *offer, ChosenLanguage(), today, reason);
+  if (!figures) {
+    Say(QStringLiteral("不能制作报价单：") + Q(reason), true);
+    return std::nullopt;
+  }
+  document::WriteSender(document::UserSettings(), EditedSender());
+  return document::Content{*figures, *offer, EditedSender(), ChosenLanguage(), today};
+}
+
+bool OfferDialog::ExportPdf() {
+  const auto content = Content();
+  if (!content) return false;
+  QSettings& settings = document::UserSettings();
+  QString folder = settings.value(kFolderKey).toString();
+  if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+    folder = keeper_.file().isEmpty()
+                 ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                 : QFileInfo(keeper_.file()).absolutePath();
+  }
+  const QString path = choosePdf_(QDir(folder).filePath(SuggestedName(content->offer.number)));
+  if (path.isEmpty()) return false;
+  std::string error;
+  if (!document::WritePdf(QDir::toNativeSeparators(path).toStdString(), sheet_, content->offer,
+                          content->sender, content->language, content->date, error)) {
+    Say(Q(error), true);
+    return false;
+  }
+  settings.setValue(kFolderKey, QFileInfo(path).absolutePath());
+  Say(QStringLiteral("已导出：") + QDir::toNativeSeparators(path), false);
+  return true;
+}
+
+bool OfferDialog::PrintDocument() {
+  const auto content = Content();
+  if (!content) return false;
+  const document::Content page = *content;
+  print_([page](QPainter& painter, const QRectF&) { document::Paint(painter, page); });
+  return true;
+}
+
+}  // namespace kelvora::ui

@@ -1,0 +1,81 @@
+#pragma once
+
+// "客户报价单…": the offer of the quotation (customer, product, quantity,
+// validity, number, remarks), the sender (kept in the user's settings) and
+// the language, and the two ways out: 导出 PDF… and 打印. An edit of the
+// offer is a change of the quotation; a value that cannot be taken is said
+// under the fields, and the offer keeps its last good value.
+
+#include <QDialog>
+#include <QString>
+#include <array>
+#include <functional>
+#include <optional>
+
+#include "document/customer_quotation.h"
+#include "ui/printing.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace kelvora::ui {
+
+class QuotationKeeper;
+
+class OfferDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  // Prints one page through the window's print service, with its messages.
+  using Printer = std::function<void(const PageDrawer& draw)>;
+
+  OfferDialog(const CostSheet& sheet, QuotationKeeper& keeper, Printer print, QWidget* parent);
+
+  // Fills the fields from the quotation's offer (a new one, numbered now,
+  // if it has none) and the sender from the settings.
+  void Prefill();
+
+  // Asks where (报价单-NUMBER.pdf in the last folder) and writes the
+  // document there. False, with the reason under the fields, when the
+  // sheet has no right price or the write failed.
+  bool ExportPdf();
+  // The document on the default printer.
+  bool PrintDocument();
+
+  // What the dialog says under its fields: the last refusal or result.
+  QString note() const;
+
+  // The save dialog, which tests replace: the path chosen, empty when
+  // cancelled.
+  using PdfChooser = std::function<QString(const QString& suggested)>;
+  void setPdfChooser(PdfChooser chooser) { choosePdf_ = std::move(chooser); }
+
+  // "报价单-20261225-1430.pdf", with every character a file name cannot hold
+  // replaced by "-".
+  static QString SuggestedName(const std::string& number);
+
+ private:
+  // The offer as the fields hold it, or nothing with the reason.
+  std::optional<quotation::Offer> EditedOffer(std::string& reason) const;
+  document::Sender EditedSender() const;
+  document::Language ChosenLanguage() const;
+  void OfferEdited();
+  void Say(const QString& text, bool refusal);
+  // The content of the page, or nothing with the reason said.
+  std::optional<document::Content> Content();
+
+  const CostSheet& sheet_;
+  QuotationKeeper& keeper_;
+  Printer print_;
+  PdfChooser choosePdf_;
+  std::array<QLineEdit*, 5> offerEdits_{};  // the offer's one-line values, in key order
+  QPlainTextEdit* remarks_ = nullptr;
+  std::array<QLineEdit*, 4> senderEdits_{};
+  QComboBox* language_ = nullptr;
+  QLabel* note_ = nullptr;
+  bool filling_ = false;
+};
+
+}  // namespace kelvora::ui

@@ -1,0 +1,220 @@
+// The window's 客户报价单… dialog: prefilled from the quotation's offer, an
+// edit a change of the quotation that a save keeps, refusals said in the
+// dialog, the document exported or printed through the window's service.
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPlainTextEdit>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "document/tests/pdf_listing.h"
+#include "quotation/quotation_file.h"
+#include "ui/offer_dialog.h"
+#include "ui/printing.h"
+#include "ui/quotation_keeper.h"
+#include "ui/tests/window_fixture.h"
+
+using kelvora::Field;
+using kelvora::ui::OfferDialog;
+namespace quotation = kelvora::quotation;
+
+namespace {
+
+// Keeps the page it is given as a PDF, and says it was printed.
+class KeptPrints : public kelvora::ui::PrintService {
+ public:
+  explicit KeptPrints(QByteArray& kept) : kept_(kept) {}
+  kelvora::ui::PrintResult Print(const QString& jobName,
+                                 const kelvora::ui::PageDrawer& draw) override {
+    kept_ = kelvora::ui::RenderPdf(
+        jobName, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()), draw);
+    return {};
+  }
+
+ private:
+  QByteArray& kept_;
+};
+
+}  // namespace
+
+class OfferDialogTest : public QObject {
+  Q_OBJECT
+
+  kelvora::ui::testing::WindowUnderTest window_;
+  QTemporaryDir dir_;
+  QTemporaryDir settings_;
+  QByteArray printed_;
+  QStringList suggested_;
+
+  OfferDialog& dialog() { return window_->offerDialog(); }
+  QLineEdit* edit(const char* name) {
+    return dialog().findChild<QLineEdit*>(QString::fromLatin1(name));
+  }
+  QString writeQuotation(const QString& name, const quotation::Quotation& q) {
+    std::string error;
+    const QString path = dir_.filePath(name);
+    if (!quotation::WriteFile(path.toStdString(), q, error)) qWarning("%s", error.c_str());
+    return path;
+  }
+  quotation::Quotation priced(std::optional<quotation::Offer> offer) {
+    quotation::Quotation q{quotation::StartUpTexts(), std::move(offer)};
+    q.texts[kelvora::Index(Field::TxtRMBCost)] = "864";
+    q.texts[kelvora::Index(Field::TxtWhj)] = "125.22";
+    return q;
+  }
+  void type(QLineEdit* line, const QString& text) {
+    line->setFocus();
+    line->selectAll();
+    kelvora::ui::testing::TypeText(line, text);
+  }
+
+ private slots:
+  void initTestCase() {
+    // The sender is kept in settings of the test's own.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_.path());
+  }
+  void init() {
+    QVERIFY(window_.Open());
+    printed_.clear();
+    suggested_.clear();
+    window_->setPrintService(std::make_unique<KeptPrints>(printed_));
+  }
+  void cleanup() { QVERIFY2(window_.Close(), "a dialog came up that the test did not expect"); }
+
+  void ctrl_e_shows_the_dialog_prefilled_from_the_quotation() {
+    const quotation::Offer offer{.customer = "Ostwind AG",
+                                 .product = "S11-M-100/10",
+                                 .quantity = "4",
+                                 .number = "KQ-9",
+                                 .remarks = "交货：30 天\n付款：预付"};
+    QVERIFY(window_->quotationKeeper().Open(writeQuotation("kept.kvq", priced(offer))));
+    QTest::keyClick(window_.get(), Qt::Key_E, Qt::ControlModifier);
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog()));
+    QCOMPARE(edit("customer")->text(), QStringLiteral("Ostwind AG"));
+    QCOMPARE(edit("quantity")->text(), QStringLiteral("4"));
+    QCOMPARE(edit("validDays")->text(), QStringLiteral("30"));
+    QCOMPARE(edit("number")->text(), QStringLiteral("KQ-9"));
+    QCOMPARE(dialog().findChild<QPlainTextEdit*>(QStringLiteral("remarks"))->toPlainText(),
+             QStringLiteral("交货：30 天\n付款：预付"));
+    // Looking is no change.
+    QVERIFY(!window_->isWindowModified());
+    dialog().close();
+  }
+
+  void a_sheet_without_an_offer_gets_a_new_one_numbered_now() {
+    window_->ShowOfferDialog();
+    QCOMPARE(edit("quantity")->text(), QStringLiteral("1"));
+    QVERIFY(edit("number")->text().startsWith(
+        QDate::currentDate().toString(QStringLiteral("yyyyMMdd-"))));
+    QVERIFY(!window_->quotationKeeper().offer());
+    dialog().close();
+  }
+
+  void an_edit_is_a_change_that_the_save_keeps() {
+    const QString path = writeQuotation("edited.kvq", priced(std::nullopt));
+    QVERIFY(window_->quotationKeeper().Open(path));
+    window_->ShowOfferDialog();
+    type(edit("customer"), QStringLiteral("上海东方电气"));
+    QVERIFY(window_->isWindowModified());
+    QVERIFY(window_->quotationKeeper().HasUnsavedChanges());
+    QVERIFY(window_->quotationKeeper().Save());
+    QVERIFY(!window_->isWindowModified());
+    quotation::Quotation back;
+    std::string error;
+    QVERIFY2(quotation::ReadFile(path.toStdString(), back, error), error.c_str());
+    QVERIFY(back.offer);
+    QCOMPARE(QString::fromStdString(back.offer->customer), QStringLiteral("上海东方电气"));
+    QCOMPARE(back.texts, priced(std::nullopt).texts);
+    dialog().close();
+  }
+
+  void a_value_out_of_range_is_said_and_not_taken() {
+    window_->ShowOfferDialog();
+    type(edit("quantity"), QStringLiteral("12"));
+    QCOMPARE(QString::fromStdString(window_->quotationKeeper().offer()->quantity),
+             QStringLiteral("12"));
+    type(edit("quantity"), QStringLiteral("0"));
+    QVERIFY2(dialog().note().contains(QStringLiteral("quantity 须是 1 到 999999999 的整数")),
+             qPrintable(dialog().note()));
+    QCOMPARE(QString::fromStdString(window_->quotationKeeper().offer()->quantity),
+             QStringLiteral("12"));
+    dialog().close();
+  }
+
+  void export_writes_the_document_where_the_user_says() {
+    QVERIFY(window_->quotationKeeper().Open(writeQuotation("priced.kvq", priced(std::nullopt))));
+    window_->ShowOfferDialog();
+    type(edit("customer"), QStringLiteral("Hansa Trafo GmbH"));
+    type(edit("number"), QStringLiteral("KQ/7"));
+    type(edit("quantity"), QStringLiteral("3"));
+    type(edit("sender.name"), QStringLiteral("Kelvora Transformer Co."));
+    const QString pdf = dir_.filePath("out.pdf");
+    dialog().setPdfChooser([this, pdf](const QString& suggested) {
+      suggested_ << suggested;
+      return pdf;
+    });
+    QVERIFY2(dialog().ExportPdf(), qPrintable(dialog().note()));
+    QCOMPARE(suggested_, QStringList{dir_.filePath(QStringLiteral("报价单-KQ-7.pdf"))});
+    const QString text =
+        kelvora::testing::Run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    for (const char* shown :
+         {"Hansa Trafo GmbH", "KQ/7", "864.00", "2,592.00", "375.66", "Kelvora Transformer Co."}) {
+      QVERIFY2(text.contains(QString::fromUtf8(shown)), shown);
+    }
+    // The sender is kept for the next document and for kelvora-quote.
+    dialog().close();
+    QCOMPARE(QString::fromStdString(
+                 kelvora::document::ReadSender(kelvora::document::UserSettings()).name),
+             QStringLiteral("Kelvora Transformer Co."));
+  }
+
+  void a_sheet_without_a_price_gets_no_document() {
+    window_->ShowOfferDialog();
+    dialog().setPdfChooser([this](const QString& suggested) {
+      suggested_ << suggested;
+      return dir_.filePath("never.pdf");
+    });
+    QVERIFY(!dialog().ExportPdf());
+    QVERIFY(!dialog().PrintDocument());
+    QVERIFY2(dialog().note().contains(QStringLiteral("还没有人民币报价")),
+             qPrintable(dialog().note()));
+    QVERIFY(suggested_.isEmpty());
+    QVERIFY(printed_.isEmpty());
+    QVERIFY(!QFile::exists(dir_.filePath("never.pdf")));
+    dialog().close();
+  }
+
+  void print_sends_the_document_through_the_print_service() {
+    quotation::Offer offer;
+    offer.customer = "Ostwind AG";
+    QVERIFY(window_->quotationKeeper().Open(writeQuotation("print.kvq", priced(offer))));
+    window_->ShowOfferDialog();
+    QVERIFY(dialog().PrintDocument());
+    QVERIFY(!printed_.isEmpty());
+    QFile file(dir_.filePath("printed.pdf"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(printed_);
+    file.close();
+    const QString text =
+        kelvora::testing::Run(QStringLiteral("pdftotext"), {file.fileName(), QStringLiteral("-")});
+    QVERIFY2(text.contains(QStringLiteral("Ostwind AG")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("864.00")), qPrintable(text));
+    dialog().close();
+  }
+
+  void a_suggested_name_is_a_file_name() {
+    QCOMPARE(OfferDialog::SuggestedName("20261225-1430"),
+             QStringLiteral("报价单-20261225-1430.pdf"));
+    QCOMPARE(OfferDialog::SuggestedName("a/b\\c:d*e?f\"g<h>i|j\tk"),
+             QStringLiteral("报价单-a-b-c-d-e-f-g-h-i-j-k.pdf"));
+  }
+};
+
+QTEST_MAIN(OfferDialogTest)
+#include "offer_dialog_test.moc"
