@@ -338,7 +338,12 @@ QDateTime SavedStampNow() {
 
 std::string SerializeRecoveryCopy(const FieldTexts& texts, const QDateTime& saved,
                                   std::string_view file) {
-  std::string document = Serialize(texts, saved);
+  return SerializeRecoveryCopy(Quotation{texts, std::nullopt}, saved, file);
+}
+
+std::string SerializeRecoveryCopy(const Quotation& quotation, const QDateTime& saved,
+                                  std::string_view file) {
+  std::string document = Serialize(quotation, saved);
   if (file.empty()) return document;
   // One more member before the closing brace: the file the sheet belongs to.
   std::string member = ", \"file\": ";
@@ -358,8 +363,16 @@ bool WriteRecoveryCopy(const std::string& path, const std::string& document, std
 
 bool ReadRecoveryCopy(const std::string& path, FieldTexts& texts, std::string& file,
                       std::string& error) {
+  Quotation quotation{texts, std::nullopt};
+  if (!ReadRecoveryCopy(path, quotation, file, error)) return false;
+  texts = std::move(quotation.texts);
+  return true;
+}
+
+bool ReadRecoveryCopy(const std::string& path, Quotation& quotation, std::string& file,
+                      std::string& error) {
   QByteArray bytes;
-  FieldTexts read = texts;
+  Quotation read = quotation;
   if (!ReadQuotationBytes(path, bytes, error) || !ReadBytes(path, View(bytes), read, error)) {
     return false;
   }
@@ -368,7 +381,7 @@ bool ReadRecoveryCopy(const std::string& path, FieldTexts& texts, std::string& f
     error = NamedError(path, "file 的值不是文本");
     return false;
   }
-  texts = std::move(read);
+  quotation = std::move(read);
   file = member.toString().toStdString();
   return true;
 }

@@ -93,6 +93,8 @@ QDateTime SavedStampNow();
 // quotation; read back with the same refusals.
 std::string SerializeRecoveryCopy(const FieldTexts& texts, const QDateTime& saved,
                                   std::string_view file);
+std::string SerializeRecoveryCopy(const Quotation& quotation, const QDateTime& saved,
+                                  std::string_view file);
 // Writes any bytes to `path` as WriteFile writes a quotation: atomically,
 // the old file kept on failure, the system's reason in `error`.
 bool WriteBytes(const std::string& path, const std::string& bytes, std::string& error);
@@ -100,6 +102,8 @@ bool WriteBytes(const std::string& path, const std::string& bytes, std::string& 
 // Writes a copy made by SerializeRecoveryCopy, as WriteFile writes.
 bool WriteRecoveryCopy(const std::string& path, const std::string& document, std::string& error);
 bool ReadRecoveryCopy(const std::string& path, FieldTexts& texts, std::string& file,
+                      std::string& error);
+bool ReadRecoveryCopy(const std::string& path, Quotation& quotation, std::string& file,
                       std::string& error);
 
 // The steps of a save on the system, in order: open the temporary file,

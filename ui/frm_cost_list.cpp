@@ -275,14 +275,20 @@ void FrmCostList::BuildFileActions() {
   offer->setShortcut(Qt::CTRL | Qt::Key_E);
   connect(offer, &QAction::triggered, this, &FrmCostList::ShowOfferDialog);
   addAction(offer);
-  connect(keeper_, &QuotationKeeper::offerChanged, this, &FrmCostList::ShowUnsavedMark);
 
   recovery_ =
-      new RecoveryCopy({[this] { return quotation::TextsOf(sheet_); },
+      new RecoveryCopy({[this] {
+                          return quotation::Quotation{quotation::TextsOf(sheet_), keeper_->offer()};
+                        },
                         [this] { return keeper_->file(); }, [this] { return keeper_->Unsaved(); }},
                        this);
   connect(keeper_, &QuotationKeeper::saved, recovery_, &RecoveryCopy::Discard);
   connect(keeper_, &QuotationKeeper::fileChanged, this, &FrmCostList::ShowFileInTitle);
+  // An edit of the offer is an edit of the quotation.
+  connect(keeper_, &QuotationKeeper::offerChanged, this, [this] {
+    ShowUnsavedMark();
+    recovery_->Edited();
+  });
 
   // Drops land on the field under the pointer first: every field passes a
   // quotation file on to the keeper instead of taking its path as text.
@@ -303,8 +309,8 @@ void FrmCostList::closeEvent(QCloseEvent* event) {
 }
 
 void FrmCostList::OfferRecovery() {
-  recovery_->OfferLeftCopies([this](const quotation::FieldTexts& texts, const QString& file) {
-    keeper_->Recovered(texts, file);
+  recovery_->OfferLeftCopies([this](const quotation::Quotation& recovered, const QString& file) {
+    keeper_->Recovered(recovered, file);
   });
 }
 

@@ -120,8 +120,8 @@ bool QuotationKeeper::Open(const QString& path) {
   return true;
 }
 
-void QuotationKeeper::Recovered(const quotation::FieldTexts& texts, const QString& file) {
-  restore_(texts);
+void QuotationKeeper::Recovered(const quotation::Quotation& recovered, const QString& file) {
+  restore_(recovered.texts);
   file_ = file.isEmpty() ? QString() : QFileInfo(file).absoluteFilePath();
   quotation::Quotation onFile{quotation::StartUpTexts(), std::nullopt};
   onDisk_ = {};
@@ -134,7 +134,8 @@ void QuotationKeeper::Recovered(const quotation::FieldTexts& texts, const QStrin
     lastFolder_ = QFileInfo(file_).absolutePath();
   }
   kept_ = onFile.texts;
-  offer_ = keptOffer_ = onFile.offer;
+  keptOffer_ = onFile.offer;
+  offer_ = recovered.offer;
   emit fileChanged();
 }
 

@@ -53,7 +53,7 @@ class QuotationKeeper : public QObject {
   // Takes back a sheet recovered after a crash: its texts are shown as an
   // opened file's are, it belongs to `file` again (if it had one), and it
   // counts as changed.
-  void Recovered(const quotation::FieldTexts& texts, const QString& file);
+  void Recovered(const quotation::Quotation& recovered, const QString& file);
 
   // The file the sheet belongs to, or empty.
   const QString& file() const { return file_; }

@@ -99,7 +99,7 @@ void RecoveryCopy::WriteNow() {
   // window's thread); only the disk is waited for on the writer's.
   auto write = [this, path = CopyPath().toStdString(),
                 document = quotation::SerializeRecoveryCopy(
-                    sheet_.texts(), quotation::SavedStampNow(), sheet_.file().toStdString())] {
+                    sheet_.quotation(), quotation::SavedStampNow(), sheet_.file().toStdString())] {
     std::string error;
     if (quotation::WriteRecoveryCopy(path, document, error)) return;
     QMetaObject::invokeMethod(
@@ -144,16 +144,16 @@ void RecoveryCopy::OfferLeftCopies(const Recover& recover) {
   }
   QStringList unreadable;
   for (const QString& copy : LeftCopies()) {
-    quotation::FieldTexts texts = quotation::StartUpTexts();
+    quotation::Quotation read{quotation::StartUpTexts(), std::nullopt};
     std::string file;
     std::string error;
-    if (!quotation::ReadRecoveryCopy(copy.toStdString(), texts, file, error)) {
+    if (!quotation::ReadRecoveryCopy(copy.toStdString(), read, file, error)) {
       QFile::remove(copy + QStringLiteral(".bad"));
       QFile::rename(copy, copy + QStringLiteral(".bad"));
       unreadable << QString::fromStdString(error);
       continue;
     }
-    if (ask_()) recover(texts, QString::fromStdString(file));
+    if (ask_()) recover(read, QString::fromStdString(file));
     QFile::remove(copy);
   }
   if (!unreadable.isEmpty()) {

@@ -34,8 +34,8 @@ class RecoveryCopy : public QObject {
 
   // What the copy needs of the sheet.
   struct Sheet {
-    std::function<quotation::FieldTexts()> texts;
-    std::function<QString()> file;  // the quotation file it belongs to, or empty
+    std::function<quotation::Quotation()> quotation;  // its texts and its offer
+    std::function<QString()> file;                    // the quotation file it belongs to, or empty
     std::function<bool()> unsaved;  // it differs from what its file (or a new sheet) holds
   };
 
@@ -56,11 +56,11 @@ class RecoveryCopy : public QObject {
 
   // Offers each left copy, newest first, with the question "要恢复它吗？"
   // (恢复, the default, or 放弃). A copy that is recovered is handed to
-  // `recover` (its texts and the file it belonged to) and removed; a
+  // `recover` (its texts and offer, and the file it belonged to) and removed; a
   // discarded one is removed; one that cannot be read is moved aside
   // (NAME.bad) with one note for all of them. A folder where no copy can
   // be written is said once.
-  using Recover = std::function<void(const quotation::FieldTexts&, const QString& file)>;
+  using Recover = std::function<void(const quotation::Quotation&, const QString& file)>;
   void OfferLeftCopies(const Recover& recover);
 
   // The question, which tests replace: true for 恢复.

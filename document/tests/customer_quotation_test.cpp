@@ -101,7 +101,7 @@ TEST(CustomerQuotation, NamesTheCurrencyAndTheValidity) {
     SCOPED_TRACE(c.combo);
     std::string reason;
     Offer offer = OfferFor("1");
-    offer.validDays = "7";
+    offer.validDays = std::string("7");
     const auto figures = FiguresOf(*SheetOf({{Field::TxtRMBCost, "10"}, {Field::Combo1, c.combo}}),
                                    offer, c.language, kDate, reason);
     ASSERT_TRUE(figures) << reason;

@@ -73,9 +73,11 @@ void BM_RecoveryCopyOnTheWindowsThread(benchmark::State& state) {
   if (state.range(0) != 0) {
     for (std::string& text : texts) text.assign(kelvora::kMaxFieldLength, '7');
   }
-  kelvora::ui::RecoveryCopy copy(
-      {[&texts] { return texts; }, [] { return QString(); }, [] { return true; }}, &parent,
-      folder.path());
+  kelvora::ui::RecoveryCopy copy({[&texts] {
+                                    return quotation::Quotation{texts, std::nullopt};
+                                  },
+                                  [] { return QString(); }, [] { return true; }},
+                                 &parent, folder.path());
   for (auto _ : state) {
     copy.WriteNow();
     state.PauseTiming();

@@ -157,6 +157,41 @@ class RecoveryCopyTest : public QObject {
     QVERIFY(!copies().contains(QStringLiteral("left.kvq")));
   }
 
+  // An edit of the offer alone is copied, and comes back with the sheet.
+  void an_edited_offer_is_copied_and_recovered() {
+    const QString file = writeFile(QStringLiteral("offered.kvq"), Field::TxtCoreWg, "1");
+    QVERIFY(window_->quotationKeeper().Open(file));
+    const quotation::Offer offer{.customer = "Ostwind AG",
+                                 .product = "",
+                                 .quantity = "7",
+                                 .validDays = "30",
+                                 .number = "KQ-3",
+                                 .remarks = ""};
+    window_->quotationKeeper().SetOffer(offer);
+    QTRY_COMPARE_WITH_TIMEOUT(copies().size(), 1, 3000);
+    window_->recoveryCopy().WaitForWrites();
+    quotation::Quotation copied;
+    std::string belongsTo;
+    std::string error;
+    QVERIFY2(quotation::ReadRecoveryCopy(QDir(folder_).filePath(copies().front()).toStdString(),
+                                         copied, belongsTo, error),
+             error.c_str());
+    QCOMPARE(copied.offer, std::optional<quotation::Offer>(offer));
+
+    // As a killed window leaves it: a copy of its own, then a fresh window.
+    const QString left = QDir(folder_).filePath(QStringLiteral("left.kvq"));
+    QVERIFY(quotation::WriteRecoveryCopy(
+        left.toStdString(),
+        quotation::SerializeRecoveryCopy(copied, QDateTime::currentDateTime(), belongsTo), error));
+    QVERIFY(window_.Close());
+    QVERIFY(window_.Open());
+    window_->recoveryCopy().setQuestion([] { return true; });
+    window_->quotationKeeper().setQuestion([] { return QMessageBox::Discard; });
+    window_->OfferRecovery();
+    QCOMPARE(window_->quotationKeeper().offer(), std::optional<quotation::Offer>(offer));
+    QVERIFY(window_->quotationKeeper().HasUnsavedChanges());
+  }
+
   void copies_are_offered_newest_first_and_a_discarded_one_goes() {
     const QString older = leaveCopy(QStringLiteral("a.kvq"), {{Field::TxtWireType, "older"}});
     const QString newer = leaveCopy(QStringLiteral("b.kvq"), {{Field::TxtWireType, "newer"}});
@@ -180,9 +215,11 @@ class RecoveryCopyTest : public QObject {
     type(Field::TxtWireWg, QStringLiteral("2"));
     QTRY_COMPARE_WITH_TIMEOUT(copies().size(), 1, 3000);
     QWidget parent;
-    RecoveryCopy other(
-        {[] { return quotation::StartUpTexts(); }, [] { return QString(); }, [] { return false; }},
-        &parent, folder_);
+    RecoveryCopy other({[] {
+                          return quotation::Quotation{quotation::StartUpTexts(), std::nullopt};
+                        },
+                        [] { return QString(); }, [] { return false; }},
+                       &parent, folder_);
     QCOMPARE(other.LeftCopies(), QStringList());
   }
 
@@ -208,10 +245,12 @@ class RecoveryCopyTest : public QObject {
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     QWidget parent;
-    RecoveryCopy copy(
-        {[] { return quotation::StartUpTexts(); }, [] { return QString(); }, [] { return true; }},
-        &parent, dir_.filePath(QStringLiteral("blocker/recovery")));
-    copy.OfferLeftCopies([](const quotation::FieldTexts&, const QString&) {});
+    RecoveryCopy copy({[] {
+                         return quotation::Quotation{quotation::StartUpTexts(), std::nullopt};
+                       },
+                       [] { return QString(); }, [] { return true; }},
+                      &parent, dir_.filePath(QStringLiteral("blocker/recovery")));
+    copy.OfferLeftCopies([](const quotation::Quotation&, const QString&) {});
     QVERIFY(window_.modals().TakeMessage().contains(QStringLiteral("恢复副本已关闭")));
     copy.Edited();
     QTest::qWait(2500);
