@@ -154,6 +154,10 @@ TEST(CustomerQuotation, RefusesASheetWithoutARightPrice) {
   EXPECT_FALSE(QFile::exists(QString::fromStdString(path)));
 }
 
+// poppler's tools, which read the documents back, run on Linux alone (a
+// Windows program under Wine cannot start them); the Windows program's
+// documents are read back by quote/tests/pdf_output_test.sh.
+#ifndef _WIN32
 // Whether the text holds a Chinese, Japanese or Korean character, or a
 // full-width form.
 bool HasCjk(const QString& text) {
@@ -225,6 +229,7 @@ TEST(CustomerQuotation, TheDocumentShowsTheOfferAndNothingOfTheCosts) {
     for (const auto& [face, embedded] : faces) EXPECT_EQ(embedded, "yes") << face.toStdString();
   }
 }
+#endif
 
 TEST(CustomerQuotation, TheSenderIsKeptInTheSettings) {
   QTemporaryDir dir;

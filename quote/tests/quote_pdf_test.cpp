@@ -34,9 +34,11 @@ Outcome Quote(QStringList args) {
   return {status, out.str(), err.str()};
 }
 
+#ifndef _WIN32
 QString PdfText(const QString& path) {
   return testing::Run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
 }
+#endif
 
 // The documents' fonts and the user's settings: a toolkit, and settings of
 // the test's own.
@@ -62,6 +64,10 @@ class QuotePdfTest : public ::testing::Test {
   QTemporaryDir out_;
 };
 
+// poppler's tools, which read the documents back, run on Linux alone (a
+// Windows program under Wine cannot start them); the Windows program's
+// documents are read back by quote/tests/pdf_output_test.sh.
+#ifndef _WIN32
 TEST_F(QuotePdfTest, ANewSheetBecomesTheCustomersDocument) {
   const Outcome run = Quote(
       {"--new", "--set", "TxtWirePrice=48", "--set", "TxtWireWg=10.25", "--set", "TxtMlv=37.5",
@@ -141,6 +147,7 @@ TEST_F(QuotePdfTest, TheSenderComesFromTheSettingsAndSenderOverridesIt) {
   // The override is for this run only.
   EXPECT_EQ(document::ReadSender(document::UserSettings()).telephone, "025-5555 0100");
 }
+#endif
 
 TEST_F(QuotePdfTest, BadOptionsAreUsageErrorsBeforeAnythingIsWritten) {
   const struct {

@@ -147,6 +147,8 @@ class OfferDialogTest : public QObject {
     dialog().close();
   }
 
+  // poppler's tools, which read the documents back, run on Linux alone.
+#ifndef _WIN32
   void export_writes_the_document_where_the_user_says() {
     QVERIFY(window_->quotationKeeper().Open(writeQuotation("priced.kvq", priced(std::nullopt))));
     window_->ShowOfferDialog();
@@ -174,6 +176,7 @@ class OfferDialogTest : public QObject {
              QStringLiteral("Kelvora Transformer Co."));
   }
 
+#endif
   void a_sheet_without_a_price_gets_no_document() {
     window_->ShowOfferDialog();
     dialog().setPdfChooser([this](const QString& suggested) {
@@ -190,6 +193,7 @@ class OfferDialogTest : public QObject {
     dialog().close();
   }
 
+#ifndef _WIN32
   void print_sends_the_document_through_the_print_service() {
     quotation::Offer offer;
     offer.customer = "Ostwind AG";
@@ -208,6 +212,7 @@ class OfferDialogTest : public QObject {
     dialog().close();
   }
 
+#endif
   void a_suggested_name_is_a_file_name() {
     QCOMPARE(OfferDialog::SuggestedName("20261225-1430"),
              QStringLiteral("报价单-20261225-1430.pdf"));

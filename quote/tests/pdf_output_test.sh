@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# kelvora-quote --pdf as a user runs it, on each system: a new sheet priced
+# with --set, given its customer, product and quantity with --offer, written
+# in Chinese and English. Read back with poppler's tools: the text shows the
+# customer, the product, the quantity and quantity x the taxed unit price in
+# both currencies, and neither the total cost nor the margin; every font is
+# embedded.
+# Usage: pdf_output_test.sh PROGRAM [RUNNER]   (RUNNER: e.g. wine-run)
+set -euo pipefail
+program=$1
+runner=${2:-}
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+# Under Wine the folder is named as Windows names it.
+dir=$out
+[ -n "$runner" ] && dir="Z:${out//\//\\}"
+$runner "$program" --new --set TxtWirePrice=48 --set TxtWireWg=10.25 --set TxtMlv=37.5 \
+  --offer "customer=Hansa Trafo GmbH 汉莎" --offer "product=S11-M-100/10 油浸式变压器" \
+  --offer quantity=3 --pdf "$dir" --lang zh-en --format json </dev/null >"$out/priced.json" \
+  2>"$out/errors" || fail "exit status $?: $(cat "$out/errors")"
+[ -f "$out/new.pdf" ] || fail "no new.pdf in $(ls "$out")"
+
+text=$(pdftotext "$out/new.pdf" -)
+for shown in "Hansa Trafo GmbH 汉莎" "S11-M-100/10 油浸式变压器" "921.02" "2,763.06" "133.48" \
+  "400.44" "报价单" "QUOTATION"; do
+  grep -qF -- "$shown" <<<"$text" || fail "'$shown' is not in the document:
+$text"
+done
+grep -qE '(^|[[:space:]])3([[:space:]]|$)' <<<"$text" || fail "no quantity 3 in the document"
+# The total cost (492.00) and the margin (37.5) are the maker's.
+for internal in 492 37.5; do
+  ! grep -qF -- "$internal" <<<"$text" || fail "'$internal' shows in the document"
+done
+
+# Every face embedded: the emb column lies under the fourth rule of dashes.
+listing=$(pdffonts "$out/new.pdf")
+rule=$(sed -n 2p <<<"$listing")
+start=$(awk '{ n = 0; for (i = 1; i <= length($0); i++) { c = substr($0, i, 1);
+  if (c == "-" && (i == 1 || substr($0, i - 1, 1) == " ")) { n++; if (n == 4) { print i; exit } } } }' \
+  <<<"$rule")
+[ -n "$start" ] || fail "pdffonts printed no table: $listing"
+faces=$(tail -n +3 <<<"$listing")
+[ -n "$faces" ] || fail "no fonts in the document"
+while IFS= read -r row; do
+  [ "${row:start-1:3}" = "yes" ] || fail "a face not embedded: $row"
+done <<<"$faces"
+echo "PASS: the customer's document shows the offer and both prices, no cost or margin, every face embedded"
