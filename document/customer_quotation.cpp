@@ -287,18 +287,23 @@ void Paint(QPainter& painter, const Content& content) {
   qreal y = 18;
   y += page.Text(kLeft, y, kWidth, Q(content.sender.name), look::DocumentFont(15, true),
                  Qt::AlignLeft, 30);
-  QStringList contact;
+  // The address on a line of its own, then the telephone and the e-mail.
   const std::array<std::pair<const Label*, const std::string*>, 3> lines{{
       {&kAddress, &content.sender.address},
       {&kTelephone, &content.sender.telephone},
       {&kEmail, &content.sender.email},
   }};
+  QStringList contact;
   for (const auto& [label, text] : lines) {
     if (!text->empty()) contact << Say(*label, lang) + Colon(lang) + Q(*text);
   }
+  const bool hasAddress = !content.sender.address.empty();
+  if (hasAddress) {
+    y += 1 + page.Text(kLeft, y + 1, kWidth, contact.takeFirst(), small, Qt::AlignLeft, 10);
+  }
   if (!contact.isEmpty()) {
-    y += 1 + page.Text(kLeft, y + 1, kWidth, contact.join(QStringLiteral("   ")), small,
-                       Qt::AlignLeft, 20);
+    y += 1 + page.Text(kLeft, y + 1, kWidth, contact.join(QStringLiteral("    ")), small,
+                       Qt::AlignLeft, 10);
   }
   y += 3;
   page.Rule(kLeft, y, kRight, 0.5);
