@@ -15,28 +15,17 @@
 #include "document/tests/pdf_listing.h"
 #include "quotation/quotation_file.h"
 #include "quote/quote_tool.h"
+#include "quote/tests/run_quote.h"
 
 namespace kelvora::quote {
 namespace {
 
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Outcome Quote(QStringList args) {
-  args.prepend(QStringLiteral("kelvora-quote"));
-  std::istringstream in;
-  std::ostringstream out;
-  std::ostringstream err;
-  const int status = RunQuote(args, in, out, err);
-  return {status, out.str(), err.str()};
-}
+using kelvora::testing::Outcome;
+using kelvora::testing::Quote;
 
 #ifndef _WIN32
 QString PdfText(const QString& path) {
-  return testing::Run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+  return kelvora::testing::Run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
 }
 #endif
 
@@ -88,7 +77,8 @@ TEST_F(QuotePdfTest, ANewSheetBecomesTheCustomersDocument) {
   EXPECT_FALSE(text.contains(QStringLiteral("37.5"))) << text.toStdString();
   // Numbered by the time it was first given an offer.
   EXPECT_TRUE(text.contains(QDate::currentDate().toString(QStringLiteral("yyyyMMdd-"))));
-  const auto faces = testing::EmbeddedCells(testing::Run(QStringLiteral("pdffonts"), {pdf}));
+  const auto faces =
+      kelvora::testing::EmbeddedCells(kelvora::testing::Run(QStringLiteral("pdffonts"), {pdf}));
   ASSERT_GE(faces.size(), 2);
   for (const auto& [face, embedded] : faces) EXPECT_EQ(embedded, "yes") << face.toStdString();
 }

@@ -15,24 +15,13 @@
 #include "quotation/quotation_file.h"
 #include "quotation/tests/full_disk.h"
 #include "quote/console.h"
+#include "quote/tests/run_quote.h"
 
 namespace kelvora::quote {
 namespace {
 
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Outcome Quote(QStringList args, const std::string& input = {}) {
-  args.prepend(QStringLiteral("kelvora-quote"));
-  std::istringstream in(input);
-  std::ostringstream out;
-  std::ostringstream err;
-  const int status = RunQuote(args, in, out, err);
-  return {status, out.str(), err.str()};
-}
+using kelvora::testing::Outcome;
+using kelvora::testing::Quote;
 
 QJsonObject JsonLine(const std::string& line) {
   return QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
