@@ -7,6 +7,8 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -40,7 +42,18 @@ int main(int argc, char** argv) {
     // No display is needed for a document.
     qputenv("QT_QPA_PLATFORM", "offscreen");
 #endif
+    // What the toolkit says while it starts without a display (no runtime
+    // folder, say) is of no use on a command line, whose standard error
+    // says one line for each document not written.
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+          if (type == QtFatalMsg) {
+            std::fputs(("kelvora-quote: " + text.toStdString() + "\n").c_str(), stderr);
+            std::abort();
+          }
+        });
     app = std::make_unique<QGuiApplication>(argc, argv);
+    qInstallMessageHandler(previous);
   } else {
     app = std::make_unique<QCoreApplication>(argc, argv);
   }

@@ -4,7 +4,7 @@
 # in Chinese and English. Read back with poppler's tools: the text shows the
 # customer, the product, the quantity and quantity x the taxed unit price in
 # both currencies, and neither the total cost nor the margin; every font is
-# embedded.
+# embedded. A sheet without a price gets none, and one line says why.
 # Usage: pdf_output_test.sh PROGRAM [RUNNER]   (RUNNER: e.g. wine-run)
 set -euo pipefail
 program=$1
@@ -46,4 +46,13 @@ faces=$(tail -n +3 <<<"$listing")
 while IFS= read -r row; do
   [ "${row:start-1:3}" = "yes" ] || fail "a face not embedded: $row"
 done <<<"$faces"
+# A sheet without a price gets no document: one line on standard error,
+# exit status 1, and nothing else said.
+mkdir "$out/refused"
+status=0
+$runner "$program" --new --pdf "$dir/refused" </dev/null >/dev/null 2>"$out/errors" || status=$?
+[ "$status" -eq 1 ] || fail "a sheet without a price ended with status $status"
+[ "$(wc -l <"$out/errors")" -eq 1 ] && grep -qF "还没有人民币报价" "$out/errors" ||
+  fail "standard error was not one line naming the reason: $(cat "$out/errors")"
+[ -z "$(ls "$out/refused")" ] || fail "a refused document was written"
 echo "PASS: the customer's document shows the offer and both prices, no cost or margin, every face embedded"
