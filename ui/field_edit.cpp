@@ -1,5 +1,7 @@
 #include "ui/field_edit.h"
 
+#include <QAction>
+
 #include <QClipboard>
 #include <QDropEvent>
 #include <QGuiApplication>
@@ -25,6 +27,19 @@ void FieldEdit::JoinEntryChain(QWidget* onEnter) {
 
 void FieldEdit::PasteChecked() {
   if (Admits(QGuiApplication::clipboard()->text().size(), true)) paste();
+}
+
+bool FieldEdit::event(QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride) {
+    const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+    for (const QAction* action : window()->actions()) {
+      if (action->isEnabled() && action->shortcut() == pressed) {
+        event->ignore();
+        return true;
+      }
+    }
+  }
+  return QLineEdit::event(event);
 }
 
 void FieldEdit::focusInEvent(QFocusEvent* event) {

@@ -63,6 +63,9 @@ class FieldEdit : public QLineEdit {
   void refused();
 
  protected:
+  // A key of one of the window's own commands is the window's, even where
+  // the line edit binds it (Ctrl+E, end of line, on X11).
+  bool event(QEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;

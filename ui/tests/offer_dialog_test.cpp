@@ -94,7 +94,10 @@ class OfferDialogTest : public QObject {
                                  .number = "KQ-9",
                                  .remarks = "交货：30 天\n付款：预付"};
     QVERIFY(window_->quotationKeeper().Open(writeQuotation("kept.kvq", priced(offer))));
-    QTest::keyClick(window_.get(), Qt::Key_E, Qt::ControlModifier);
+    // From a field, as the user works: the field does not take the key.
+    QLineEdit* field = window_->lineEdit(Field::TxtWireWg);
+    QVERIFY(window_.Focus(Field::TxtWireWg));
+    QTest::keyClick(field, Qt::Key_E, Qt::ControlModifier);
     QVERIFY(QTest::qWaitForWindowExposed(&dialog()));
     QCOMPARE(edit("customer")->text(), QStringLiteral("Ostwind AG"));
     QCOMPARE(edit("quantity")->text(), QStringLiteral("4"));
