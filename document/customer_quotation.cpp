@@ -244,16 +244,17 @@ namespace {
 // The page in millimetres on the painter's device.
 class Page {
  public:
-  explicit Page(QPainter& painter)
-      : painter_(painter), perMm_(painter.device()->logicalDpiX() / 25.4) {}
+  Page(QPainter& painter, const QPointF& origin)
+      : painter_(painter), perMm_(painter.device()->logicalDpiX() / 25.4), origin_(origin) {}
 
   qreal mm(qreal v) const { return v * perMm_; }
+  qreal Millimetres(qreal pixels) const { return pixels / perMm_; }
 
   // Draws text in the box (millimetres) and returns the height it took.
   qreal Text(qreal x, qreal y, qreal width, const QString& text, const QFont& font,
              int flags = Qt::AlignLeft, qreal maxHeight = 200) {
     painter_.setFont(font);
-    const QRectF box(mm(x), mm(y), mm(width), mm(maxHeight));
+    const QRectF box(origin_.x() + mm(x), origin_.y() + mm(y), mm(width), mm(maxHeight));
     QRectF used;
     painter_.drawText(box, flags | Qt::TextWordWrap, text, &used);
     return std::min(used.height(), box.height()) / perMm_;
@@ -261,31 +262,32 @@ class Page {
 
   void Rule(qreal x1, qreal y, qreal x2, qreal weight = 0.3) {
     painter_.setPen(QPen(Qt::black, mm(weight)));
-    painter_.drawLine(QPointF(mm(x1), mm(y)), QPointF(mm(x2), mm(y)));
+    painter_.drawLine(origin_ + QPointF(mm(x1), mm(y)), origin_ + QPointF(mm(x2), mm(y)));
   }
 
  private:
   QPainter& painter_;
   qreal perMm_;
+  QPointF origin_;
 };
 
 }  // namespace
 
-void Paint(QPainter& painter, const Content& content) {
+void Paint(QPainter& painter, const Content& content, const QRectF& area) {
   const Language lang = content.language;
   const Figures& f = content.figures;
   const QFont body = look::DocumentFont(10);
   const QFont bold = look::DocumentFont(10, true);
   const QFont small = look::DocumentFont(8.5);
-  Page page(painter);
+  Page page(painter, area.topLeft());
   painter.setPen(Qt::black);
-  constexpr qreal kLeft = 20;
   constexpr qreal kWidth = 170;
-  constexpr qreal kRight = kLeft + kWidth;
+  const qreal left = std::max<qreal>(0, (page.Millimetres(area.width()) - kWidth) / 2);
+  const qreal right = left + kWidth;
 
   // The sender.
   qreal y = 18;
-  y += page.Text(kLeft, y, kWidth, Q(content.sender.name), look::DocumentFont(15, true),
+  y += page.Text(left, y, kWidth, Q(content.sender.name), look::DocumentFont(15, true),
                  Qt::AlignLeft, 30);
   // The address on a line of its own, then the telephone and the e-mail.
   const std::array<std::pair<const Label*, const std::string*>, 3> lines{{
@@ -299,19 +301,19 @@ void Paint(QPainter& painter, const Content& content) {
   }
   const bool hasAddress = !content.sender.address.empty();
   if (hasAddress) {
-    y += 1 + page.Text(kLeft, y + 1, kWidth, contact.takeFirst(), small, Qt::AlignLeft, 10);
+    y += 1 + page.Text(left, y + 1, kWidth, contact.takeFirst(), small, Qt::AlignLeft, 10);
   }
   if (!contact.isEmpty()) {
-    y += 1 + page.Text(kLeft, y + 1, kWidth, contact.join(QStringLiteral("    ")), small,
+    y += 1 + page.Text(left, y + 1, kWidth, contact.join(QStringLiteral("    ")), small,
                        Qt::AlignLeft, 10);
   }
   y += 3;
-  page.Rule(kLeft, y, kRight, 0.5);
+  page.Rule(left, y, right, 0.5);
   y += 6;
 
   // The title, the number, the dates, the customer.
-  y += page.Text(kLeft, y, kWidth, Say(kTitle, lang), look::DocumentFont(20, true),
-                 Qt::AlignHCenter, 20);
+  y += page.Text(left, y, kWidth, Say(kTitle, lang), look::DocumentFont(20, true), Qt::AlignHCenter,
+                 20);
   y += 5;
   const auto field = [&](qreal x, qreal at, qreal width, const Label& label, const QString& value) {
     const qreal labelWidth = lang == Language::kZhEn ? 40 : 26;
@@ -320,17 +322,17 @@ void Paint(QPainter& painter, const Content& content) {
     return std::max(labelHeight, page.Text(x + labelWidth, at, width - labelWidth, value, body,
                                            Qt::AlignLeft, 40));
   };
-  const qreal number = field(kLeft, y, 95, kNumber, Q(content.offer.number));
-  y += std::max(number, field(kLeft + 100, y, 70, kDate, Q(Dated(content.date, lang)))) + 2;
-  const qreal customer = field(kLeft, y, 95, kCustomer, Q(content.offer.customer));
-  const qreal valid = field(kLeft + 100, y, 70, kValidUntil, Q(Dated(f.validUntil, lang)));
+  const qreal number = field(left, y, 95, kNumber, Q(content.offer.number));
+  y += std::max(number, field(left + 100, y, 70, kDate, Q(Dated(content.date, lang)))) + 2;
+  const qreal customer = field(left, y, 95, kCustomer, Q(content.offer.customer));
+  const qreal valid = field(left + 100, y, 70, kValidUntil, Q(Dated(f.validUntil, lang)));
   y += std::max(customer, valid) + 8;
 
   // The line: product, quantity, then the price in each currency.
-  const std::array<qreal, 5> columns{kLeft, kLeft + 62, kLeft + 82, kLeft + 112, kLeft + 142};
+  const std::array<qreal, 5> columns{left, left + 62, left + 82, left + 112, left + 142};
   const std::array<qreal, 5> widths{60, 18, 28, 28, 28};
   const std::array<const Label*, 5> heads{&kProduct, &kQuantity, &kCurrency, &kUnitPrice, &kAmount};
-  page.Rule(kLeft, y, kRight);
+  page.Rule(left, y, right);
   qreal headHeight = 0;
   for (std::size_t c = 0; c < heads.size(); ++c) {
     headHeight =
@@ -338,7 +340,7 @@ void Paint(QPainter& painter, const Content& content) {
                                        c < 1 ? Qt::AlignLeft : Qt::AlignRight, 14));
   }
   y += headHeight + 3;
-  page.Rule(kLeft, y, kRight);
+  page.Rule(left, y, right);
   const QString product = Q(content.offer.product).replace(QLatin1Char('\n'), QLatin1Char(' '));
   const std::array<std::array<QString, 4>, 2> rows{{
       {Q(content.offer.quantity), Say(kRmb, lang), Q(f.unitPrice), Q(f.amount)},
@@ -356,27 +358,27 @@ void Paint(QPainter& painter, const Content& content) {
     rowsHeight += height + 1.5;
   }
   y += std::max(productHeight, rowsHeight) + 1.5;
-  page.Rule(kLeft, y, kRight);
+  page.Rule(left, y, right);
   y += 2;
   const Label taxNote{"含税 %1%", "incl. %1% VAT"};
   const QString tax = Say(taxNote, lang).arg(Q(f.tax));
   const QString code = Q(f.currency);
   const QString rate = Say(kRate, lang) + Colon(lang) + QStringLiteral("1 ") + code +
                        QStringLiteral(" = ") + Q(f.rate) + QLatin1Char(' ') + Say(kRmb, lang);
-  y += page.Text(kLeft, y, kWidth, tax + QStringLiteral("    ") + rate, small, Qt::AlignLeft, 20) +
-       8;
+  y +=
+      page.Text(left, y, kWidth, tax + QStringLiteral("    ") + rate, small, Qt::AlignLeft, 20) + 8;
 
   // The remarks, then room for the signature or stamp.
   if (!content.offer.remarks.empty()) {
-    page.Text(kLeft, y, kWidth, Say(kRemarks, lang) + Colon(lang), bold, Qt::AlignLeft, 12);
+    page.Text(left, y, kWidth, Say(kRemarks, lang) + Colon(lang), bold, Qt::AlignLeft, 12);
     y += 6;
-    y += page.Text(kLeft, y, kWidth, Q(content.offer.remarks), body, Qt::AlignLeft,
+    y += page.Text(left, y, kWidth, Q(content.offer.remarks), body, Qt::AlignLeft,
                    std::max<qreal>(10, 240 - y)) +
          8;
   }
   y = std::max<qreal>(y, 240);
-  page.Text(kLeft + 95, y, 75, Say(kSignature, lang) + Colon(lang), bold, Qt::AlignLeft, 12);
-  page.Rule(kLeft + 95, y + 22, kRight);
+  page.Text(left + 95, y, 75, Say(kSignature, lang) + Colon(lang), bold, Qt::AlignLeft, 12);
+  page.Rule(left + 95, y + 22, right);
 }
 
 bool WritePdf(const std::string& path, const CostSheet& sheet, const quotation::Offer& offer,
@@ -397,7 +399,8 @@ bool WritePdf(const std::string& path, const CostSheet& sheet, const quotation::
     writer.setTitle(Say(kTitle, language) + QLatin1Char(' ') + Q(offer.number));
     writer.setCreator(Q(identity::kTitle));
     QPainter painter(&writer);
-    Paint(painter, Content{*figures, offer, sender, language, date});
+    Paint(painter, Content{*figures, offer, sender, language, date},
+          QRectF(QPointF(0, 0), QSizeF(writer.width(), writer.height())));
   }
   return quotation::WriteBytes(path, bytes.data().toStdString(), error);
 }

@@ -19,6 +19,7 @@
 #include "sheet/cost_sheet.h"
 
 class QPainter;
+class QRectF;
 class QSettings;
 
 namespace kelvora::document {
@@ -101,8 +102,9 @@ struct Content {
 };
 
 // Draws the page on a painter whose device is an A4 page (a PDF writer or
-// a printer).
-void Paint(QPainter& painter, const Content& content);
+// a printer): a column 170 mm wide, centred in `area` (device pixels; the
+// printable area of a printer), from 18 mm below its top.
+void Paint(QPainter& painter, const Content& content, const QRectF& area);
 
 // Writes the document of the sheet as a PDF at `path`, atomically. False
 // with the reason (a refused sheet, a write the disk refused).

@@ -234,7 +234,7 @@ bool OfferDialog::PrintDocument() {
   const auto content = Content();
   if (!content) return false;
   const document::Content page = *content;
-  print_([page](QPainter& painter, const QRectF&) { document::Paint(painter, page); });
+  print_([page](QPainter& painter, const QRectF& area) { document::Paint(painter, page, area); });
   return true;
 }
 
