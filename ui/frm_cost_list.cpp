@@ -284,6 +284,11 @@ void FrmCostList::BuildFileActions() {
                        this);
   connect(keeper_, &QuotationKeeper::saved, recovery_, &RecoveryCopy::Discard);
   connect(keeper_, &QuotationKeeper::fileChanged, this, &FrmCostList::ShowFileInTitle);
+  // An open dialog of the offer shows the quotation's, whatever file is
+  // opened or recovered.
+  connect(keeper_, &QuotationKeeper::fileChanged, this, [this] {
+    if (offerDialog_ && offerDialog_->isVisible()) offerDialog_->Prefill();
+  });
   // An edit of the offer is an edit of the quotation.
   connect(keeper_, &QuotationKeeper::offerChanged, this, [this] {
     ShowUnsavedMark();

@@ -77,6 +77,9 @@ OfferDialog::OfferDialog(const CostSheet& sheet, QuotationKeeper& keeper, Printe
     senderEdits_[i] = new QLineEdit(senderBox);
     senderEdits_[i]->setObjectName(QStringLiteral("sender.") + Q(document::kSenderKeys[i].name));
     senderEdits_[i]->setMaxLength(kMaxFieldLength);
+    // Kept as soon as one is entered, whatever happens to the dialog.
+    connect(senderEdits_[i], &QLineEdit::editingFinished, this,
+            [this] { document::WriteSender(document::UserSettings(), EditedSender()); });
     senderForm->addRow(QString::fromUtf8(kSenderCaptions[i]), senderEdits_[i]);
   }
   layout->addWidget(senderBox);

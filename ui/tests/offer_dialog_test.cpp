@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPlainTextEdit>
@@ -134,6 +135,17 @@ class OfferDialogTest : public QObject {
     QVERIFY(back.offer);
     QCOMPARE(QString::fromStdString(back.offer->customer), QStringLiteral("上海东方电气"));
     QCOMPARE(back.texts, priced(std::nullopt).texts);
+    dialog().close();
+  }
+
+  void an_open_dialog_follows_the_quotation_that_is_opened() {
+    window_->ShowOfferDialog();
+    type(edit("customer"), QStringLiteral("Erster Kunde"));
+    quotation::Offer other;
+    other.customer = "Zweiter Kunde";
+    window_->quotationKeeper().setQuestion([] { return QMessageBox::Discard; });
+    QVERIFY(window_->quotationKeeper().Open(writeQuotation("other.kvq", priced(other))));
+    QCOMPARE(edit("customer")->text(), QStringLiteral("Zweiter Kunde"));
     dialog().close();
   }
 
