@@ -63,6 +63,9 @@ OfferDialog::OfferDialog(const CostSheet& sheet, QuotationKeeper& keeper, Printe
       edit = remarks_;
     } else {
       offerEdits_[i] = new QLineEdit(offerBox);
+      // The file's limit, not the line edit's own (32,767), which would cut
+      // a longer text that the file holds.
+      offerEdits_[i]->setMaxLength(kMaxFieldLength);
       connect(offerEdits_[i], &QLineEdit::textChanged, this, &OfferDialog::OfferEdited);
       edit = offerEdits_[i];
     }

@@ -111,6 +111,18 @@ class OfferDialogTest : public QObject {
     dialog().close();
   }
 
+  void the_longest_texts_a_file_holds_are_shown_whole() {
+    quotation::Offer offer;
+    offer.customer.assign(kelvora::kMaxFieldLength, 'x');
+    QVERIFY(window_->quotationKeeper().Open(writeQuotation("long.kvq", priced(offer))));
+    window_->ShowOfferDialog();
+    QCOMPARE(edit("customer")->text().size(), kelvora::kMaxFieldLength);
+    type(edit("product"), QStringLiteral("S11"));
+    QCOMPARE(window_->quotationKeeper().offer()->customer.size(),
+             static_cast<std::size_t>(kelvora::kMaxFieldLength));
+    dialog().close();
+  }
+
   void a_sheet_without_an_offer_gets_a_new_one_numbered_now() {
     window_->ShowOfferDialog();
     QCOMPARE(edit("quantity")->text(), QStringLiteral("1"));
