@@ -381,14 +381,26 @@ void Paint(QPainter& painter, const Content& content, const QRectF& area) {
   page.Rule(left + 95, y + 22, right);
 }
 
+std::optional<Content> ContentOf(const CostSheet& sheet, const quotation::Offer& offer,
+                                 const Sender& sender, Language language, const QDate& date,
+                                 std::string& reason) {
+  auto figures = FiguresOf(sheet, offer, language, date, reason);
+  if (!figures) return std::nullopt;
+  return Content{std::move(*figures), offer, sender, language, date};
+}
+
 bool WritePdf(const std::string& path, const CostSheet& sheet, const quotation::Offer& offer,
               const Sender& sender, Language language, const QDate& date, std::string& error) {
   std::string reason;
-  const auto figures = FiguresOf(sheet, offer, language, date, reason);
-  if (!figures) {
+  const auto content = ContentOf(sheet, offer, sender, language, date, reason);
+  if (!content) {
     error = path + "：不能制作报价单（" + reason + "）";
     return false;
   }
+  return WritePdf(path, *content, error);
+}
+
+bool WritePdf(const std::string& path, const Content& content, std::string& error) {
   QBuffer bytes;
   bytes.open(QIODevice::WriteOnly);
   {
@@ -396,11 +408,10 @@ bool WritePdf(const std::string& path, const CostSheet& sheet, const quotation::
     writer.setPageLayout(
         QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
     writer.setResolution(600);
-    writer.setTitle(Say(kTitle, language) + QLatin1Char(' ') + Q(offer.number));
+    writer.setTitle(Say(kTitle, content.language) + QLatin1Char(' ') + Q(content.offer.number));
     writer.setCreator(Q(identity::kTitle));
     QPainter painter(&writer);
-    Paint(painter, Content{*figures, offer, sender, language, date},
-          QRectF(QPointF(0, 0), QSizeF(writer.width(), writer.height())));
+    Paint(painter, content, QRectF(QPointF(0, 0), QSizeF(writer.width(), writer.height())));
   }
   return quotation::WriteBytes(path, bytes.data().toStdString(), error);
 }

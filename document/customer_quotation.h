@@ -93,6 +93,7 @@ std::optional<Figures> FiguresOf(const CostSheet& sheet, const quotation::Offer&
 std::string Times(std::int64_t quantity, std::string_view price);
 std::string Grouped(std::string_view twoDecimals);
 
+// Everything the page shows.
 struct Content {
   Figures figures;
   quotation::Offer offer;
@@ -101,13 +102,20 @@ struct Content {
   QDate date;
 };
 
+// The page of the sheet and its offer, or nothing with FiguresOf's reason.
+std::optional<Content> ContentOf(const CostSheet& sheet, const quotation::Offer& offer,
+                                 const Sender& sender, Language language, const QDate& date,
+                                 std::string& reason);
+
 // Draws the page on a painter whose device is an A4 page (a PDF writer or
 // a printer): a column 170 mm wide, centred in `area` (device pixels; the
 // printable area of a printer), from 18 mm below its top.
 void Paint(QPainter& painter, const Content& content, const QRectF& area);
 
-// Writes the document of the sheet as a PDF at `path`, atomically. False
-// with the reason (a refused sheet, a write the disk refused).
+// Writes the page as a PDF at `path`, atomically. False with the reason
+// (a write the disk refused).
+bool WritePdf(const std::string& path, const Content& content, std::string& error);
+// The same for the sheet's page; a refused sheet is a failure naming `path`.
 bool WritePdf(const std::string& path, const CostSheet& sheet, const quotation::Offer& offer,
               const Sender& sender, Language language, const QDate& date, std::string& error);
 

@@ -16,12 +16,21 @@ namespace {
 bool useInstalledFace = false;
 SongSource songSource = SongSource::kCarried;
 
-// The carried face as the executable holds it: read in place, never copied.
-QByteArray CarriedFace() {
-  const QResource face(QStringLiteral(":/kelvora/song.ttf"));
+// A face the program carries, as the executable holds it: read in place,
+// never copied.
+QByteArray CarriedFile(const QString& path) {
+  const QResource face(path);
   if (!face.isValid() || face.compressionAlgorithm() != QResource::NoCompression) return {};
   return QByteArray::fromRawData(reinterpret_cast<const char*>(face.data()),
                                  static_cast<qsizetype>(face.size()));
+}
+
+QByteArray CarriedFace() {
+  return CarriedFile(QStringLiteral(":/kelvora/song.ttf"));
+}
+
+bool Register(const QByteArray& face) {
+  return !face.isEmpty() && QFontDatabase::addApplicationFontFromData(face) >= 0;
 }
 
 std::uint32_t BigEndian32(const QByteArray& data, qsizetype at) {
@@ -39,8 +48,7 @@ std::uint32_t BigEndian32(const QByteArray& data, qsizetype at) {
 void RegisterSongFace() {
   static const bool registered = [] {
     if (useInstalledFace) return true;
-    const QByteArray data = CarriedFace();
-    return !data.isEmpty() && QFontDatabase::addApplicationFontFromData(data) >= 0;
+    return Register(CarriedFace());
   }();
   (void)registered;
 }
@@ -128,18 +136,8 @@ QIcon AppIcon() {
 
 QFont DocumentFont(qreal points, bool bold) {
   RegisterSongFace();
-  static const bool latin = [] {
-    bool all = true;
-    for (const char* name : {":/kelvora/DejaVuSerif.ttf", ":/kelvora/DejaVuSerif-Bold.ttf"}) {
-      const QResource face(QString::fromLatin1(name));
-      all = face.isValid() &&
-            QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
-                reinterpret_cast<const char*>(face.data()), static_cast<qsizetype>(face.size()))) >=
-                0 &&
-            all;
-    }
-    return all;
-  }();
+  static const bool latin = Register(CarriedFile(QStringLiteral(":/kelvora/DejaVuSerif.ttf"))) &
+                            Register(CarriedFile(QStringLiteral(":/kelvora/DejaVuSerif-Bold.ttf")));
   (void)latin;
   QFont font;
   font.setFamilies({QString::fromLatin1(kLatinFamily), QString::fromLatin1(kSongFamily)});

@@ -30,7 +30,9 @@ void FieldEdit::PasteChecked() {
 }
 
 bool FieldEdit::event(QEvent* event) {
-  if (event->type() == QEvent::ShortcutOverride) {
+  // Every key pressed comes here first; the window's commands all have Ctrl.
+  if (event->type() == QEvent::ShortcutOverride &&
+      (static_cast<QKeyEvent*>(event)->modifiers() & Qt::ControlModifier)) {
     const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
     for (const QAction* action : window()->actions()) {
       if (action->isEnabled() && action->shortcut() == pressed) {

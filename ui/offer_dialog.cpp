@@ -203,14 +203,12 @@ std::optional<document::Content> OfferDialog::Content() {
     return std::nullopt;
   }
   keeper_.SetOffer(*offer);
-  const QDate today = QDate::currentDate();
-  const auto figures = document::FiguresOf(sheet_, *offer, ChosenLanguage(), today, reason);
-  if (!figures) {
-    Say(QStringLiteral("不能制作报价单：") + Q(reason), true);
-    return std::nullopt;
-  }
-  document::WriteSender(document::UserSettings(), EditedSender());
-  return document::Content{*figures, *offer, EditedSender(), ChosenLanguage(), today};
+  const document::Sender sender = EditedSender();
+  document::WriteSender(document::UserSettings(), sender);
+  auto content =
+      document::ContentOf(sheet_, *offer, sender, ChosenLanguage(), QDate::currentDate(), reason);
+  if (!content) Say(QStringLiteral("不能制作报价单：") + Q(reason), true);
+  return content;
 }
 
 bool OfferDialog::ExportPdf() {
@@ -226,8 +224,7 @@ bool OfferDialog::ExportPdf() {
   const QString path = choosePdf_(QDir(folder).filePath(SuggestedName(content->offer.number)));
   if (path.isEmpty()) return false;
   std::string error;
-  if (!document::WritePdf(QDir::toNativeSeparators(path).toStdString(), sheet_, content->offer,
-                          content->sender, content->language, content->date, error)) {
+  if (!document::WritePdf(QDir::toNativeSeparators(path).toStdString(), *content, error)) {
     Say(Q(error), true);
     return false;
   }
