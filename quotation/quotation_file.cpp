@@ -8,8 +8,6 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QJsonValue>
-#include <QRegularExpression>
-#include <QSaveFile>
 #include <QString>
 
 #include <algorithm>
@@ -25,6 +23,10 @@ QString FromUtf8(std::string_view s) {
 }
 
 std::string NamedError(std::string_view name, std::string_view reason);
+std::string SerializeWith(const Quotation& quotation, const QDateTime& saved,
+                          std::string_view file);
+bool ParseRoot(std::string_view document, QJsonObject& root, std::string& reason);
+bool ParseObject(const QJsonObject& root, Quotation& quotation, std::string& reason);
 
 // 2026-12-22T17:05:09+08:00: the time with its offset, never "Z".
 std::string SavedStamp(const QDateTime& saved) {
@@ -111,6 +113,14 @@ std::string Serialize(const FieldTexts& texts, const QDateTime& saved) {
 }
 
 std::string Serialize(const Quotation& quotation, const QDateTime& saved) {
+  return SerializeWith(quotation, saved, {});
+}
+
+namespace {
+
+// The document, with the member "file" last where `file` is not empty.
+std::string SerializeWith(const Quotation& quotation, const QDateTime& saved,
+                          std::string_view file) {
   const FieldTexts& texts = quotation.texts;
   std::string out = "{\"format\": ";
   AppendJsonString(out, kFormat);
@@ -128,9 +138,15 @@ std::string Serialize(const Quotation& quotation, const QDateTime& saved) {
     }
     out += "}";
   }
+  if (!file.empty()) {
+    out += ", \"file\": ";
+    AppendJsonString(out, file);
+  }
   out += "}\n";
   return out;
 }
+
+}  // namespace
 
 bool Parse(std::string_view document, FieldTexts& texts, std::string& reason) {
   Quotation quotation;
@@ -140,6 +156,14 @@ bool Parse(std::string_view document, FieldTexts& texts, std::string& reason) {
 }
 
 bool Parse(std::string_view document, Quotation& quotation, std::string& reason) {
+  QJsonObject root;
+  return ParseRoot(document, root, reason) && ParseObject(root, quotation, reason);
+}
+
+namespace {
+
+// The document's object, of our format.
+bool ParseRoot(std::string_view document, QJsonObject& root, std::string& reason) {
   QJsonParseError parseError;
   const QJsonDocument doc = QJsonDocument::fromJson(
       QByteArray::fromRawData(document.data(), static_cast<qsizetype>(document.size())),
@@ -149,11 +173,15 @@ bool Parse(std::string_view document, Quotation& quotation, std::string& reason)
              std::to_string(parseError.offset) + "）";
     return false;
   }
-  const QJsonObject root = doc.object();
+  root = doc.object();
   if (!doc.isObject() || root.value(QStringLiteral("format")) != QJsonValue(FromUtf8(kFormat))) {
     reason = "不是 Kelvora 报价单";
     return false;
   }
+  return true;
+}
+
+bool ParseObject(const QJsonObject& root, Quotation& quotation, std::string& reason) {
   const QJsonValue version = root.value(QStringLiteral("version"));
   // A whole number from 1 on; any number, however large, is compared as a
   // double and never converted to an integer type.
@@ -216,6 +244,8 @@ bool Parse(std::string_view document, Quotation& quotation, std::string& reason)
   return true;
 }
 
+}  // namespace
+
 bool ReadBytes(std::string_view name, std::string_view bytes, FieldTexts& texts,
                std::string& error) {
   Quotation quotation;
@@ -224,18 +254,39 @@ bool ReadBytes(std::string_view name, std::string_view bytes, FieldTexts& texts,
   return true;
 }
 
-bool ReadBytes(std::string_view name, std::string_view bytes, Quotation& quotation,
-               std::string& error) {
+namespace {
+
+// The document's object, of our format and not too large.
+bool ReadRoot(std::string_view name, std::string_view bytes, QJsonObject& root,
+              std::string& error) {
   if (static_cast<std::int64_t>(bytes.size()) > kMaxFileBytes) {
     error = NamedError(name, "文件大于 8 MiB");
     return false;
   }
   std::string reason;
-  if (!Parse(bytes, quotation, reason)) {
+  if (!ParseRoot(bytes, root, reason)) {
     error = NamedError(name, reason);
     return false;
   }
   return true;
+}
+
+bool ReadObject(std::string_view name, const QJsonObject& root, Quotation& quotation,
+                std::string& error) {
+  std::string reason;
+  if (!ParseObject(root, quotation, reason)) {
+    error = NamedError(name, reason);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReadBytes(std::string_view name, std::string_view bytes, Quotation& quotation,
+               std::string& error) {
+  QJsonObject root;
+  return ReadRoot(name, bytes, root, error) && ReadObject(name, root, quotation, error);
 }
 
 namespace {
@@ -273,61 +324,24 @@ bool ReadFile(const std::string& path, Quotation& quotation, std::string& error)
   return ReadQuotationBytes(path, bytes, error) && ReadBytes(path, View(bytes), quotation, error);
 }
 
-bool SaveSteps::Open(QSaveFile& file) {
-  return file.open(QIODevice::WriteOnly);
-}
-
-qint64 SaveSteps::Write(QSaveFile& file, const char* data, qint64 size) {
-  return file.write(data, size);
-}
-
-bool SaveSteps::Commit(QSaveFile& file) {
-  return file.commit();
-}
-
-int SaveSteps::LastError() const {
-  return LastSystemError();
-}
-
-namespace {
-
-// A save is written to a temporary file beside the quotation, NAME.XXXXXX,
-// which replaces it once complete. A save that was killed before that may
-// have left its temporary file behind; the next save of the same file
-// removes it.
-void RemoveStrayTemporaries(const QString& path) {
-  const QFileInfo target(path);
-  const QDir folder = target.absoluteDir();
-  const QRegularExpression stray(QRegularExpression::anchoredPattern(
-      QRegularExpression::escape(target.fileName()) + QStringLiteral("\\.[A-Za-z0-9]{6}")));
-  for (const QString& name : folder.entryList({target.fileName() + QStringLiteral(".??????")},
-                                              QDir::Files | QDir::Hidden | QDir::System)) {
-    if (stray.match(name).hasMatch()) QFile::remove(folder.filePath(name));
-  }
-}
-
-}  // namespace
-
 bool WriteFile(const std::string& path, const FieldTexts& texts, std::string& error) {
   SaveSteps steps;
   return WriteFile(path, texts, error, steps);
 }
 
-namespace {
-
-bool WriteDocument(const std::string& path, const std::string& document, std::string& error,
-                   SaveSteps& steps);
-
-}  // namespace
+bool WriteFile(const std::string& path, const Quotation& quotation, std::string& error) {
+  SaveSteps steps;
+  return WriteFile(path, quotation, error, steps);
+}
 
 bool WriteFile(const std::string& path, const FieldTexts& texts, std::string& error,
                SaveSteps& steps) {
-  return WriteDocument(path, Serialize(texts, SavedStampNow()), error, steps);
+  return WriteFile(path, Quotation{texts, std::nullopt}, error, steps);
 }
 
-bool WriteFile(const std::string& path, const Quotation& quotation, std::string& error) {
-  SaveSteps steps;
-  return WriteDocument(path, Serialize(quotation, SavedStampNow()), error, steps);
+bool WriteFile(const std::string& path, const Quotation& quotation, std::string& error,
+               SaveSteps& steps) {
+  return WriteBytes(path, Serialize(quotation, SavedStampNow()), error, steps);
 }
 
 QDateTime SavedStampNow() {
@@ -343,22 +357,29 @@ std::string SerializeRecoveryCopy(const FieldTexts& texts, const QDateTime& save
 
 std::string SerializeRecoveryCopy(const Quotation& quotation, const QDateTime& saved,
                                   std::string_view file) {
-  std::string document = Serialize(quotation, saved);
-  if (file.empty()) return document;
-  // One more member before the closing brace: the file the sheet belongs to.
-  std::string member = ", \"file\": ";
-  AppendJsonString(member, file);
-  document.insert(document.size() - 2, member);
-  return document;
+  return SerializeWith(quotation, saved, file);
 }
 
-bool WriteBytes(const std::string& path, const std::string& bytes, std::string& error) {
+bool WriteBytes(const std::string& path, std::string_view bytes, std::string& error) {
   SaveSteps steps;
-  return WriteDocument(path, bytes, error, steps);
+  return WriteBytes(path, bytes, error, steps);
+}
+
+bool WriteBytes(const std::string& path, std::string_view bytes, std::string& error,
+                SaveSteps& steps) {
+  std::string reason;
+  if (WriteAtomically(path, bytes, reason, steps)) return true;
+  error = NamedError(path, "无法保存（" + reason + "）");
+  return false;
 }
 
 bool WriteRecoveryCopy(const std::string& path, const std::string& document, std::string& error) {
   return WriteBytes(path, document, error);
+}
+
+bool WriteRecoveryCopy(const std::string& path, const std::string& document, std::string& error,
+                       SaveSteps& steps) {
+  return WriteBytes(path, document, error, steps);
 }
 
 bool ReadRecoveryCopy(const std::string& path, FieldTexts& texts, std::string& file,
@@ -372,11 +393,13 @@ bool ReadRecoveryCopy(const std::string& path, FieldTexts& texts, std::string& f
 bool ReadRecoveryCopy(const std::string& path, Quotation& quotation, std::string& file,
                       std::string& error) {
   QByteArray bytes;
+  QJsonObject root;
   Quotation read = quotation;
-  if (!ReadQuotationBytes(path, bytes, error) || !ReadBytes(path, View(bytes), read, error)) {
+  if (!ReadQuotationBytes(path, bytes, error) || !ReadRoot(path, View(bytes), root, error) ||
+      !ReadObject(path, root, read, error)) {
     return false;
   }
-  const QJsonValue member = QJsonDocument::fromJson(bytes).object().value(QStringLiteral("file"));
+  const QJsonValue member = root.value(QStringLiteral("file"));
   if (!member.isUndefined() && !member.isString()) {
     error = NamedError(path, "file 的值不是文本");
     return false;
@@ -386,39 +409,4 @@ bool ReadRecoveryCopy(const std::string& path, Quotation& quotation, std::string
   return true;
 }
 
-namespace {
-
-bool WriteDocument(const std::string& path, const std::string& document, std::string& error,
-                   SaveSteps& steps) {
-  const QString name = QString::fromStdString(path);
-  RemoveStrayTemporaries(name);
-  // Written beside the old file and put in its place only when every write
-  // and the final flush succeeded; on any failure the new file is dropped
-  // and the old one stays as it was.
-  QSaveFile file(name);
-  auto fail = [&](int code) {
-    std::string reason = SystemReason(code);
-    if (reason.empty()) reason = file.errorString().toStdString();
-    error = NamedError(path, "无法保存（" + reason + "）");
-    return false;
-  };
-  if (!steps.Open(file)) return fail(steps.LastError());
-  // In pieces: a write the system takes only in part (a full disk, a size
-  // limit) is a failure like a refused one.
-  constexpr std::size_t kPiece = 16 * 1024;
-  for (std::size_t at = 0; at < document.size(); at += kPiece) {
-    const auto size = static_cast<qint64>(std::min(kPiece, document.size() - at));
-    if (steps.Write(file, document.data() + at, size) != size) {
-      const int code = steps.LastError();
-      file.cancelWriting();
-      file.commit();  // drops the unfinished file
-      return fail(code);
-    }
-  }
-  // The commit flushes, syncs and renames; on a failure it drops the file.
-  if (!steps.Commit(file)) return fail(steps.LastError());
-  return true;
-}
-
-}  // namespace
 }  // namespace kelvora::quotation

@@ -23,9 +23,10 @@
 #include <QtGlobal>
 
 class QDateTime;
-class QSaveFile;
 
 namespace kelvora::quotation {
+
+class SaveSteps;  // quotation/system_files.h
 
 using FieldTexts = std::array<std::string, kFieldCount>;
 
@@ -80,9 +81,15 @@ bool ReadBytes(std::string_view name, std::string_view bytes, Quotation& quotati
 // Writes the texts to `path` atomically, stamped with the time now: a failed
 // save leaves the file that was there as it was, byte for byte, and leaves
 // no temporary file behind. On failure `error` names the file and the
-// system's reason ("磁盘已满").
+// system's reason: "报价单 PATH：无法保存（磁盘已满）". `steps` are the
+// system's steps of the save (quotation/system_files.h), which a test
+// replaces.
 bool WriteFile(const std::string& path, const FieldTexts& texts, std::string& error);
 bool WriteFile(const std::string& path, const Quotation& quotation, std::string& error);
+bool WriteFile(const std::string& path, const FieldTexts& texts, std::string& error,
+               SaveSteps& steps);
+bool WriteFile(const std::string& path, const Quotation& quotation, std::string& error,
+               SaveSteps& steps);
 
 // The time now, with its offset from UTC: what a save is stamped with.
 QDateTime SavedStampNow();
@@ -96,30 +103,18 @@ std::string SerializeRecoveryCopy(const FieldTexts& texts, const QDateTime& save
 std::string SerializeRecoveryCopy(const Quotation& quotation, const QDateTime& saved,
                                   std::string_view file);
 // Writes any bytes to `path` as WriteFile writes a quotation: atomically,
-// the old file kept on failure, the system's reason in `error`.
-bool WriteBytes(const std::string& path, const std::string& bytes, std::string& error);
+// the old file kept on failure, the file and the system's reason in `error`.
+bool WriteBytes(const std::string& path, std::string_view bytes, std::string& error);
+bool WriteBytes(const std::string& path, std::string_view bytes, std::string& error,
+                SaveSteps& steps);
 
 // Writes a copy made by SerializeRecoveryCopy, as WriteFile writes.
 bool WriteRecoveryCopy(const std::string& path, const std::string& document, std::string& error);
+bool WriteRecoveryCopy(const std::string& path, const std::string& document, std::string& error,
+                       SaveSteps& steps);
 bool ReadRecoveryCopy(const std::string& path, FieldTexts& texts, std::string& file,
                       std::string& error);
 bool ReadRecoveryCopy(const std::string& path, Quotation& quotation, std::string& file,
                       std::string& error);
-
-// The steps of a save on the system, in order: open the temporary file,
-// write it in pieces, commit it in place of the old file. A test replaces
-// them to make any one fail.
-class SaveSteps {
- public:
-  virtual ~SaveSteps() = default;
-  virtual bool Open(QSaveFile& file);
-  // The count of bytes taken; fewer than `size` is a failure.
-  virtual qint64 Write(QSaveFile& file, const char* data, qint64 size);
-  virtual bool Commit(QSaveFile& file);
-  // The system's code of the error of the step that failed.
-  virtual int LastError() const;
-};
-bool WriteFile(const std::string& path, const FieldTexts& texts, std::string& error,
-               SaveSteps& steps);
 
 }  // namespace kelvora::quotation

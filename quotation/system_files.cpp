@@ -1,8 +1,13 @@
 #include "quotation/system_files.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -56,9 +61,325 @@ std::string ErrnoReason(int code) {
       return "文件或文件夹不存在";
     case ENOTDIR:
       return "路径中有一项不是文件夹";
+    case ENAMETOOLONG:
+      return "文件名过长";
+    case EISDIR:
+      return "是文件夹";
     default:
       return std::strerror(code);
   }
+}
+
+namespace {
+
+const QString kMark = QStringLiteral(".kelvora-");
+const QString kEnding = QStringLiteral(".tmp");
+constexpr int kRandomLength = 6;
+
+// A fresh name of the temporary's shape beside `target`.
+QString TemporaryName(const QString& target) {
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  QString random;
+  for (int i = 0; i < kRandomLength; ++i) {
+    random += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(62)]);
+  }
+  const QFileInfo info(target);
+  return info.dir().filePath(QLatin1Char('.') + info.fileName() + kMark + random + kEnding);
+}
+
+// The file a save of `path` replaces: the one a symbolic link leads to,
+// so that the link stays a link (as QSaveFile does); a loop of links is
+// replaced itself.
+QString ResolvedTarget(const QString& path) {
+  QFileInfo info(path);
+  for (int depth = 0; depth < 128 && info.isSymbolicLink(); ++depth) {
+    info.setFile(info.symLinkTarget());
+  }
+  return info.isSymbolicLink() ? path : info.filePath();
+}
+
+// The backend's own steps, which no test replaces: the clean-up after a
+// failure.
+void CloseTemporary(AtomicFile& file);
+bool ReplaceWith(const QString& from, const QString& to);
+
+// Drops what a failed save made: the temporary and the second link.
+void Abandon(AtomicFile& file) {
+  CloseTemporary(file);
+  if (!file.temporary.isEmpty()) QFile::remove(file.temporary);
+  if (!file.kept.isEmpty()) QFile::remove(file.kept);
+  file.temporary.clear();
+  file.kept.clear();
+}
+
+// After the new file took the old one's place: the old one goes back
+// (through its second link), or a file that was not there goes again.
+void PutBack(AtomicFile& file) {
+  if (!file.kept.isEmpty()) {
+    if (ReplaceWith(file.kept, file.target)) file.kept.clear();
+  } else if (!file.hadOld) {
+    QFile::remove(file.target);
+  }
+}
+
+}  // namespace
+
+bool IsTemporaryOf(const QString& name, const QString& target) {
+  const qsizetype start = 1 + target.size() + kMark.size();
+  if (name.size() != start + kRandomLength + kEnding.size() || !name.startsWith(QLatin1Char('.')) ||
+      !QStringView(name).sliced(1).startsWith(target + kMark) || !name.endsWith(kEnding)) {
+    return false;
+  }
+  const QStringView random = QStringView(name).sliced(start, kRandomLength);
+  return std::all_of(random.begin(), random.end(),
+                     [](QChar c) { return c.unicode() < 0x80 && (c.isLetterOrNumber()); });
+}
+
+void RemoveLeftTemporaries(const QString& target) {
+  const QFileInfo info(target);
+  const QString name = info.fileName();
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  // Every name of the folder compared as text: no wildcard or pattern is
+  // made of a file name, which may hold any character.
+  QDirIterator entries(info.absolutePath(),
+                       QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  while (entries.hasNext()) {
+    entries.next();
+    if (!IsTemporaryOf(entries.fileName(), name)) continue;
+    const QFileInfo left(entries.filePath());
+    if (left.isSymbolicLink() || !left.isFile()) continue;
+    const qint64 age = left.lastModified().toUTC().secsTo(now);
+    const qint64 inUse = std::chrono::seconds(kTemporaryInUse).count();
+    if (age >= inUse || age <= -inUse) QFile::remove(left.filePath());
+  }
+}
+
+bool WriteAtomically(const std::string& path, std::string_view bytes, std::string& reason) {
+  SaveSteps steps;
+  return WriteAtomically(path, bytes, reason, steps);
+}
+
+bool WriteAtomically(const std::string& path, std::string_view bytes, std::string& reason,
+                     SaveSteps& steps) {
+  AtomicFile file;
+  file.target = ResolvedTarget(QString::fromStdString(path));
+  const QFileInfo old(file.target);
+  if (old.exists() && !old.isFile()) {
+    reason = KindOf(old);
+    return false;
+  }
+  file.hadOld = old.exists();
+  RemoveLeftTemporaries(file.target);
+  auto fail = [&](int code) {
+    reason = SystemReason(code);
+    if (reason.empty()) reason = "原因不明";
+    Abandon(file);
+    return false;
+  };
+  if (!steps.Open(file)) return fail(steps.LastError());
+  // In pieces, each checked: a write the system takes only in part (a full
+  // disk, a size limit) is a failure like a refused one.
+  for (std::size_t at = 0; at < bytes.size(); at += static_cast<std::size_t>(kSavePiece)) {
+    const auto size =
+        static_cast<qint64>(std::min(static_cast<std::size_t>(kSavePiece), bytes.size() - at));
+    if (steps.Write(file, bytes.data() + at, size) != size) return fail(steps.LastError());
+  }
+  if (!steps.Sync(file)) return fail(steps.LastError());
+  // A failure once the new file is in place (the folder's sync, or a
+  // commit that moved the file and then failed) puts the old one back.
+  if (!steps.Commit(file) || !steps.SyncFolder(file)) {
+    const int code = steps.LastError();
+    if (file.temporary.isEmpty()) PutBack(file);
+    return fail(code);
+  }
+  if (!file.kept.isEmpty()) QFile::remove(file.kept);
+  return true;
+}
+
+// The save's backends.
+#ifdef _WIN32
+
+namespace {
+
+std::wstring Native(const QString& path) {
+  return QDir::toNativeSeparators(path).toStdWString();
+}
+
+HANDLE HandleOf(const AtomicFile& file) {
+  return reinterpret_cast<HANDLE>(file.handle);
+}
+
+void CloseTemporary(AtomicFile& file) {
+  if (file.open) CloseHandle(HandleOf(file));
+  file.open = false;
+}
+
+// Written through, so that the new name is on the disk when it returns.
+bool ReplaceWith(const QString& from, const QString& to) {
+  return MoveFileExW(Native(from).c_str(), Native(to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+}  // namespace
+
+bool SaveSteps::Open(AtomicFile& file) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const QString name = TemporaryName(file.target);
+    const HANDLE handle = CreateFileW(Native(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      if (GetLastError() == ERROR_FILE_EXISTS) continue;
+      return false;
+    }
+    file.temporary = name;
+    file.handle = reinterpret_cast<std::uintptr_t>(handle);
+    file.open = true;
+    return true;
+  }
+  return false;
+}
+
+qint64 SaveSteps::Write(AtomicFile& file, const char* data, qint64 size) {
+  qint64 done = 0;
+  while (done < size) {
+    const auto chunk = static_cast<DWORD>(std::min<qint64>(size - done, 1 << 30));
+    DWORD written = 0;
+    if (!WriteFile(HandleOf(file), data + done, chunk, &written, nullptr)) break;
+    if (written == 0) {
+      SetLastError(ERROR_DISK_FULL);
+      break;
+    }
+    done += written;
+  }
+  return done;
+}
+
+bool SaveSteps::Sync(AtomicFile& file) {
+  if (!FlushFileBuffers(HandleOf(file))) return false;
+  file.open = false;
+  return CloseHandle(HandleOf(file)) != 0;
+}
+
+bool SaveSteps::Commit(AtomicFile& file) {
+  // A second link to the old file, so that it can go back if what follows
+  // fails; a file system without links does without.
+  if (file.hadOld) {
+    const QString kept = TemporaryName(file.target);
+    if (CreateHardLinkW(Native(kept).c_str(), Native(file.target).c_str(), nullptr)) {
+      file.kept = kept;
+    }
+  }
+  if (!ReplaceWith(file.temporary, file.target)) return false;
+  file.temporary.clear();
+  return true;
+}
+
+bool SaveSteps::SyncFolder(AtomicFile&) {
+  return true;
+}
+
+#else
+
+namespace {
+
+void CloseTemporary(AtomicFile& file) {
+  if (file.open) ::close(static_cast<int>(file.handle));
+  file.open = false;
+}
+
+bool ReplaceWith(const QString& from, const QString& to) {
+  return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// A file system that cannot sync (some special ones) says EINVAL: nothing
+// is waiting to be written then.
+bool Synced(int fd) {
+  return ::fsync(fd) == 0 || errno == EINVAL;
+}
+
+}  // namespace
+
+bool SaveSteps::Open(AtomicFile& file) {
+  struct stat old {};
+  const bool keepMode =
+      file.hadOld && ::stat(QFile::encodeName(file.target).constData(), &old) == 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const QString name = TemporaryName(file.target);
+    // Private until it has the old file's permissions.
+    const int fd =
+        ::open(QFile::encodeName(name).constData(),
+               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, keepMode ? 0600 : 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return false;
+    }
+    file.temporary = name;
+    file.handle = static_cast<std::uintptr_t>(fd);
+    file.open = true;
+    // A file system that keeps no permissions (FAT) refuses this; the
+    // bytes are what the save is about.
+    if (keepMode) (void)::fchmod(fd, old.st_mode & 0777);
+    return true;
+  }
+  return false;
+}
+
+qint64 SaveSteps::Write(AtomicFile& file, const char* data, qint64 size) {
+  qint64 done = 0;
+  while (done < size) {
+    const ssize_t n =
+        ::write(static_cast<int>(file.handle), data + done, static_cast<std::size_t>(size - done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (n == 0) {
+      errno = ENOSPC;
+      break;
+    }
+    done += n;
+  }
+  return done;
+}
+
+bool SaveSteps::Sync(AtomicFile& file) {
+  const int fd = static_cast<int>(file.handle);
+  if (!Synced(fd)) return false;
+  file.open = false;
+  return ::close(fd) == 0;
+}
+
+bool SaveSteps::Commit(AtomicFile& file) {
+  // A second link to the old file, so that it can go back if what follows
+  // fails; a file system without links does without.
+  if (file.hadOld) {
+    const QString kept = TemporaryName(file.target);
+    if (::link(QFile::encodeName(file.target).constData(), QFile::encodeName(kept).constData()) ==
+        0) {
+      file.kept = kept;
+    }
+  }
+  if (!ReplaceWith(file.temporary, file.target)) return false;
+  file.temporary.clear();
+  return true;
+}
+
+bool SaveSteps::SyncFolder(AtomicFile& file) {
+  const int fd = ::open(QFile::encodeName(QFileInfo(file.target).absolutePath()).constData(),
+                        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = Synced(fd);
+  const int code = errno;
+  ::close(fd);
+  errno = code;
+  return synced;
+}
+
+#endif
+
+int SaveSteps::LastError() const {
+  return LastSystemError();
 }
 
 #ifdef _WIN32

@@ -1,12 +1,18 @@
 #pragma once
 
 // What the quotation file needs of the system beyond Qt: the system's own
-// reason for a failed file operation, in the user's language, and opening a
-// file for reading only when it is a regular file, without ever blocking on
-// a FIFO, a device or a socket. One backend for POSIX systems, one for
-// Windows.
+// reason for a failed file operation, in the user's language; writing a
+// file atomically, every byte checked; and opening a file for reading only
+// when it is a regular file, without ever blocking on a FIFO, a device or a
+// socket. One backend for POSIX systems, one for Windows.
 
+#include <QString>
+#include <QtGlobal>
+
+#include <chrono>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 class QFile;
 
@@ -22,6 +28,64 @@ std::string SystemReason(int code);
 // The same for an errno value, which the C and C++ libraries set on every
 // system (a failed stream write among them).
 std::string ErrnoReason(int code);
+
+// An atomic save of one file: a temporary file beside the target, written
+// whole, synced, put in place of the old file, the folder synced. The
+// temporary's name is one no user gives, the target's own behind a dot
+// and the program's mark: ".q.kvq.kelvora-Ab3xZ9.tmp".
+struct AtomicFile {
+  QString target;     // the file replaced (a symbolic link's own target)
+  QString temporary;  // the file written, empty until it exists
+  QString kept;       // a second link to the old file while it is replaced, or empty
+  bool hadOld = false;
+  std::uintptr_t handle = 0;  // the temporary's descriptor or HANDLE while open
+  bool open = false;
+  unsigned permissions = 0;  // the old file's permission bits (POSIX)
+};
+
+// The steps of an atomic save on the system, in order. A test replaces one
+// to make it fail; each returns false (Write: fewer bytes than `size`) on a
+// failure, LastError() then giving the system's code.
+class SaveSteps {
+ public:
+  virtual ~SaveSteps() = default;
+  // Creates the temporary file, never through a link or over a file that
+  // is there (O_EXCL, CREATE_NEW).
+  virtual bool Open(AtomicFile& file);
+  // Writes one piece whole, straight to the system; the count taken.
+  virtual qint64 Write(AtomicFile& file, const char* data, qint64 size);
+  // Syncs the temporary file to the disk and closes it.
+  virtual bool Sync(AtomicFile& file);
+  // Puts the temporary in place of the old file.
+  virtual bool Commit(AtomicFile& file);
+  // Syncs the folder, so that the new name survives a power cut (on
+  // Windows the commit writes through, and there is nothing left to do).
+  virtual bool SyncFolder(AtomicFile& file);
+  virtual int LastError() const;
+};
+
+// The size of the pieces written.
+inline constexpr qint64 kSavePiece = 16 * 1024;
+
+// Writes `bytes` to `path` (UTF-8) atomically: on success the file holds
+// them whole; on any failure the old file is as it was, byte for byte, no
+// temporary is left, and `reason` is the system's ("磁盘已满"). The old
+// file's permissions are kept; a new file gets the usual ones (0666 less the
+// umask). A save onto a symbolic link replaces the file it links to.
+bool WriteAtomically(const std::string& path, std::string_view bytes, std::string& reason,
+                     SaveSteps& steps);
+bool WriteAtomically(const std::string& path, std::string_view bytes, std::string& reason);
+
+// Whether `name` is the shape of a temporary file of a save of `target`
+// (both file names, without a folder).
+bool IsTemporaryOf(const QString& name, const QString& target);
+// A temporary younger than this may belong to a save of the same file by
+// another running copy of the program, and is left alone.
+inline constexpr std::chrono::minutes kTemporaryInUse{10};
+// Removes what killed saves of `target` left beside it: regular files of
+// exactly the temporary's shape for that target, not modified for
+// kTemporaryInUse. Nothing else is touched.
+void RemoveLeftTemporaries(const QString& target);
 
 // Opens `file` (its name already set) for reading when it names a regular
 // file or a link to one; anything else is refused with the reason, before

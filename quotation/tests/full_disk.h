@@ -1,7 +1,7 @@
 #pragma once
 
-// A file system of the test's own that is (nearly) full: a 64 KiB tmpfs
-// mounted on a temporary folder, where the test may mount one (as root on
+// A file system of the test's own that is (nearly) full: a small tmpfs (64
+// KiB unless told) mounted on a temporary folder, where the test may mount one (as root on
 // Linux), filled until a given count of bytes is left. Unmounted again when
 // it goes. Elsewhere `why()` says why there is none, for the skip.
 
@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+
+#include <string>
 
 #ifdef __linux__
 #include <sys/mount.h>
@@ -23,19 +25,21 @@ namespace kelvora::testing {
 
 class FullDisk {
  public:
-  FullDisk() {
+  explicit FullDisk(qint64 size = 64 * 1024) {
 #ifdef __linux__
     if (geteuid() != 0) {
       why_ = "mounting a small file system needs root";
       return;
     }
+    const std::string options = "size=" + std::to_string(size) + ",mode=0755";
     if (::mount("tmpfs", QFile::encodeName(root_.path()).constData(), "tmpfs", 0,
-                "size=64k,mode=0755") != 0) {
+                options.c_str()) != 0) {
       why_ = std::string("this machine refuses to mount a tmpfs: ") + std::strerror(errno);
       return;
     }
     mounted_ = true;
 #else
+    (void)size;
     why_ = "a small file system of the test's own is mounted on Linux only";
 #endif
   }

@@ -27,8 +27,6 @@
 #include <cstring>
 #endif
 
-#include <QSaveFile>
-
 #include "quotation/tests/full_disk.h"
 
 namespace kelvora::quotation {
@@ -270,7 +268,7 @@ TEST(QuotationFile, AWriteRefusedPartWayKeepsTheOldFile) {
       path, longer);
   EXPECT_NE(said.find("无法保存（文件过大）"), std::string::npos) << said;
   EXPECT_EQ(Slurp(QString::fromStdString(path)), before);
-  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"old.kvq"})
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"old.kvq"})
       << "the unfinished file is removed";
 }
 
@@ -291,8 +289,9 @@ TEST(QuotationFile, ASaveOnAFullDiskKeepsTheOldFile) {
     EXPECT_FALSE(WriteFile(path, longer, error));
     EXPECT_NE(error.find("无法保存（磁盘已满）"), std::string::npos) << error;
     EXPECT_EQ(Slurp(QString::fromStdString(path)), before);
-    EXPECT_EQ(QDir(QFileInfo(QString::fromStdString(path)).path()).entryList(QDir::Files),
-              (QStringList{"filler", "q.kvq"}));
+    EXPECT_EQ(
+        QDir(QFileInfo(QString::fromStdString(path)).path()).entryList(QDir::Files | QDir::Hidden),
+        (QStringList{"filler", "q.kvq"}));
   }
 }
 #endif
@@ -304,10 +303,18 @@ TEST(QuotationFile, ARecoveryCopyKeepsTheTextsAndTheFileItBelongsTo) {
   for (const std::string& belongsTo : {std::string(), std::string("/home/李/报价 单.kvq")}) {
     SCOPED_TRACE(belongsTo);
     const std::string path = dir.filePath("copy.kvq").toStdString();
+    const QDateTime saved = QDateTime::currentDateTime();
+    const std::string copy = SerializeRecoveryCopy(SampleTexts(), saved, belongsTo);
+    // The quotation's document with the member last, as copies always were.
+    std::string expected = Serialize(SampleTexts(), saved);
+    if (!belongsTo.empty()) {
+      std::string member = ", \"file\": ";
+      AppendJsonString(member, belongsTo);
+      expected.insert(expected.size() - 2, member);
+    }
+    EXPECT_EQ(copy, expected);
     std::string error;
-    ASSERT_TRUE(WriteRecoveryCopy(
-        path, SerializeRecoveryCopy(SampleTexts(), QDateTime::currentDateTime(), belongsTo), error))
-        << error;
+    ASSERT_TRUE(WriteRecoveryCopy(path, copy, error)) << error;
     FieldTexts texts = StartUpTexts();
     std::string file = "stale";
     ASSERT_TRUE(ReadRecoveryCopy(path, texts, file, error)) << error;
@@ -317,91 +324,6 @@ TEST(QuotationFile, ARecoveryCopyKeepsTheTextsAndTheFileItBelongsTo) {
     ASSERT_TRUE(ReadFile(path, asQuotation, error)) << error;
     EXPECT_EQ(asQuotation, SampleTexts());
   }
-}
-
-// Each step of a save made to fail in turn: opening, every piece written
-// (or taken only in part), the commit.
-class FailingStep : public SaveSteps {
- public:
-  FailingStep(int failAt, int code, bool partly) : failAt_(failAt), code_(code), partly_(partly) {}
-  bool Open(QSaveFile& file) override { return !Fails() && SaveSteps::Open(file); }
-  qint64 Write(QSaveFile& file, const char* data, qint64 size) override {
-    if (!Fails()) return SaveSteps::Write(file, data, size);
-    return partly_ ? SaveSteps::Write(file, data, size / 2) : -1;
-  }
-  bool Commit(QSaveFile& file) override {
-    if (Fails()) {
-      file.cancelWriting();
-      file.commit();
-      return false;
-    }
-    return SaveSteps::Commit(file);
-  }
-  int LastError() const override { return code_; }
-  int steps() const { return step_; }
-
- private:
-  bool Fails() { return ++step_ == failAt_; }
-  int step_ = 0;
-  int failAt_;
-  int code_;
-  bool partly_;
-};
-
-TEST(QuotationFile, AFailureAtAnyStepOfASaveKeepsTheOldFile) {
-  QTemporaryDir dir;
-  const std::string path = dir.filePath("q.kvq").toStdString();
-  std::string error;
-  ASSERT_TRUE(WriteFile(path, StartUpTexts(), error));
-  const std::string before = Slurp(QString::fromStdString(path));
-  FieldTexts longer = SampleTexts();
-  longer[Index(Field::TxtWireType)] = std::string(40000, 'x');  // three pieces
-
-  FailingStep counting(0, 0, false);
-  ASSERT_TRUE(WriteFile(path, longer, error, counting)) << error;
-  const int steps = counting.steps();
-  EXPECT_EQ(steps, 5) << "open, three pieces, commit";
-  ASSERT_TRUE(WriteFile(path, StartUpTexts(), error));
-
-#ifdef _WIN32
-  const struct {
-    int code;
-    const char* reason;
-  } codes[] = {{112, "磁盘已满"}, {5, "没有权限"}};
-#else
-  const struct {
-    int code;
-    const char* reason;
-  } codes[] = {{ENOSPC, "磁盘已满"}, {EIO, "磁盘读写出错"}, {EDQUOT, "超出磁盘配额"}};
-#endif
-  for (int at = 1; at <= steps; ++at) {
-    for (const auto& c : codes) {
-      for (const bool partly : {false, true}) {
-        SCOPED_TRACE(::testing::Message()
-                     << "step " << at << ", " << c.reason << (partly ? ", taken in part" : ""));
-        FailingStep failing(at, c.code, partly);
-        EXPECT_FALSE(WriteFile(path, longer, error, failing));
-        EXPECT_NE(error.find(std::string("无法保存（") + c.reason + "）"), std::string::npos)
-            << error;
-        EXPECT_EQ(Slurp(QString::fromStdString(path)), before);
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"q.kvq"});
-      }
-    }
-  }
-}
-
-// A temporary file that a killed save left beside the quotation is removed
-// by the next save of it; other files stay.
-TEST(QuotationFile, TheNextSaveRemovesATemporaryFileLeftBehind) {
-  QTemporaryDir dir;
-  for (const char* name : {"q.kvq.Ab3xZ9", "q.kvq.notes", "other.kvq.Ab3xZ9"}) {
-    QFile f(dir.filePath(name));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  }
-  std::string error;
-  ASSERT_TRUE(WriteFile(dir.filePath("q.kvq").toStdString(), StartUpTexts(), error)) << error;
-  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
-            (QStringList{"other.kvq.Ab3xZ9", "q.kvq", "q.kvq.notes"}));
 }
 
 #ifndef _WIN32

@@ -1,0 +1,348 @@
+// The atomic writer that every file of the program is saved through: a
+// quotation, a recovery copy, the bytes of a customer's PDF.
+
+#include "quotation/system_files.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <functional>
+#include <string>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include "quotation/quotation_file.h"
+#include "quotation/tests/full_disk.h"
+
+namespace kelvora::quotation {
+namespace {
+
+std::string Slurp(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return "(unreadable)";
+  return file.readAll().toStdString();
+}
+
+void Put(const QString& path, const std::string& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+  ASSERT_EQ(file.write(bytes.data(), static_cast<qint64>(bytes.size())),
+            static_cast<qint64>(bytes.size()));
+}
+
+// Every entry of a folder, hidden ones too.
+QStringList Listing(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                QDir::NoDotAndDotDot);
+}
+
+// Each writer that shares the atomic writer, given the steps to use.
+struct Writer {
+  const char* name;
+  const char* file;
+  std::function<bool(const std::string& path, std::string& error, SaveSteps& steps)> write;
+  std::string bytes;  // what it writes
+};
+
+std::vector<Writer> Writers() {
+  Quotation quotation{StartUpTexts(), Offer{}};
+  quotation.texts[Index(Field::TxtWireType)] = std::string(40000, 'x');  // three pieces
+  const QDateTime saved = SavedStampNow();
+  const std::string copy = SerializeRecoveryCopy(quotation, saved, "/home/李/q.kvq");
+  const std::string pdf = "%PDF-1.4\n" + std::string(40000, 'p') + "\n%%EOF\n";
+  return {
+      {"quotation", "q.kvq",
+       [quotation](const std::string& path, std::string& error, SaveSteps& steps) {
+         return WriteFile(path, quotation, error, steps);
+       },
+       ""},
+      {"recovery copy", "copy.kvq",
+       [copy](const std::string& path, std::string& error, SaveSteps& steps) {
+         return WriteRecoveryCopy(path, copy, error, steps);
+       },
+       copy},
+      {"bytes of a PDF", "q.pdf",
+       [pdf](const std::string& path, std::string& error, SaveSteps& steps) {
+         return WriteBytes(path, pdf, error, steps);
+       },
+       pdf},
+  };
+}
+
+// Makes step `failAt` (counted from 1) fail with `code`. `late`: the real
+// step ran first (the file was opened, half the piece taken, the rename
+// done), then it fails.
+class FailingStep : public SaveSteps {
+ public:
+  FailingStep(int failAt, int code, bool late) : failAt_(failAt), code_(code), late_(late) {}
+  bool Open(AtomicFile& file) override {
+    return Step([&] { return SaveSteps::Open(file); });
+  }
+  qint64 Write(AtomicFile& file, const char* data, qint64 size) override {
+    if (++step_ != failAt_) return SaveSteps::Write(file, data, size);
+    return late_ ? SaveSteps::Write(file, data, size / 2) : -1;
+  }
+  bool Sync(AtomicFile& file) override {
+    return Step([&] { return SaveSteps::Sync(file); });
+  }
+  bool Commit(AtomicFile& file) override {
+    return Step([&] { return SaveSteps::Commit(file); });
+  }
+  bool SyncFolder(AtomicFile& file) override {
+    return Step([&] { return SaveSteps::SyncFolder(file); });
+  }
+  int LastError() const override { return code_; }
+  int steps() const { return step_; }
+
+ private:
+  bool Step(const std::function<bool()>& real) {
+    if (++step_ != failAt_) return real();
+    if (late_) real();
+    return false;
+  }
+  int step_ = 0;
+  int failAt_;
+  int code_;
+  bool late_;
+};
+
+#ifdef _WIN32
+constexpr struct {
+  int code;
+  const char* reason;
+} kCodes[] = {{112, "磁盘已满"}, {5, "没有权限"}};
+#else
+constexpr struct {
+  int code;
+  const char* reason;
+} kCodes[] = {{ENOSPC, "磁盘已满"}, {EIO, "磁盘读写出错"}, {EDQUOT, "超出磁盘配额"}};
+#endif
+
+// Open, three pieces, the sync, the commit, the folder's sync: whichever
+// fails, for whichever writer, the old file (or none) is as it was, no
+// temporary is left, and the reason is said.
+TEST(AtomicWriter, AFailureAtAnyStepKeepsTheOldFile) {
+  const char* const kStepNames[] = {"open", "first piece", "middle piece", "last piece",
+                                    "sync", "commit",      "folder sync"};
+  for (const Writer& writer : Writers()) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(writer.file);
+    std::string error;
+    FailingStep counting(0, 0, false);
+    ASSERT_TRUE(writer.write(path.toStdString(), error, counting)) << error;
+    ASSERT_EQ(counting.steps(), 7) << writer.name;
+    if (!writer.bytes.empty()) {
+      EXPECT_EQ(Slurp(path), writer.bytes) << writer.name;
+    }
+    for (const bool hadOld : {true, false}) {
+      const std::string old = "the old file of " + std::string(writer.name);
+      for (int at = 1; at <= 7; ++at) {
+        for (const auto& c : kCodes) {
+          for (const bool late : {false, true}) {
+            SCOPED_TRACE(::testing::Message()
+                         << writer.name << ", " << kStepNames[at - 1] << (late ? " (late)" : "")
+                         << ", " << c.reason << (hadOld ? "" : ", no old file"));
+            QFile::remove(path);
+            if (hadOld) Put(path, old);
+            FailingStep failing(at, c.code, late);
+            EXPECT_FALSE(writer.write(path.toStdString(), error, failing));
+            EXPECT_EQ(error, "报价单 " + path.toStdString() + "：无法保存（" + c.reason + "）");
+            EXPECT_EQ(Listing(dir.path()), hadOld ? QStringList{writer.file} : QStringList{});
+            if (hadOld) {
+              EXPECT_EQ(Slurp(path), old);
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// On a real full disk, whatever the sizes: the new file whole and success,
+// or the old file as it was and the reason; never success with less. It
+// succeeds exactly when the new file's pages fit in what is free.
+TEST(AtomicWriter, OnAFullDiskTheFileIsWholeOrAsItWas) {
+  constexpr qint64 kPage = 4096;
+  const qint64 sizes[] = {0, 100, 4095, 4096, 4097, 16383, 16384, 16385, 100000};
+  const std::string old(3000, 'o');
+  for (const qint64 size : sizes) {
+    const std::string bytes(static_cast<std::size_t>(size), 'n');
+    for (const qint64 left : {qint64{0}, qint64{1024}, qint64{4096}, qint64{16384}, size - 1}) {
+      if (left < 0) continue;
+      SCOPED_TRACE(::testing::Message() << size << " bytes, " << left << " bytes left");
+      testing::FullDisk disk(512 * 1024);
+      if (!disk.mounted()) GTEST_SKIP() << disk.why();
+      const QString path = disk.path("q.pdf");
+      Put(path, old);
+      disk.Fill(left);
+      const qint64 free = disk.Free();
+      std::string reason;
+      const bool written = WriteAtomically(path.toStdString(), bytes, reason);
+      EXPECT_EQ(written, (size + kPage - 1) / kPage * kPage <= free) << free << " bytes free";
+      if (written) {
+        EXPECT_EQ(Slurp(path), bytes);
+      } else {
+        EXPECT_EQ(reason, "磁盘已满");
+        EXPECT_EQ(Slurp(path), old);
+      }
+      EXPECT_EQ(Listing(disk.path(QString())), (QStringList{"filler", "q.pdf"}));
+    }
+  }
+}
+
+#ifndef _WIN32
+// A replaced file keeps its permissions, as QSaveFile kept them; a new one
+// gets what the umask leaves of 0666.
+TEST(AtomicWriter, KeepsThePermissionsOfTheFileItReplaces) {
+  const struct {
+    const char* name;
+    int old;  // -1: no old file
+    mode_t umask;
+    mode_t expected;
+  } cases[] = {
+      {"private file", 0600, 022, 0600},      {"group may read", 0640, 077, 0640},
+      {"read-only file", 0444, 022, 0444},    {"new file, umask 022", -1, 022, 0644},
+      {"new file, umask 077", -1, 077, 0600},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("q.kvq");
+    if (c.old >= 0) {
+      Put(path, "old");
+      ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), static_cast<mode_t>(c.old)), 0);
+    }
+    const mode_t before = ::umask(c.umask);
+    std::string reason;
+    const bool written = WriteAtomically(path.toStdString(), "new", reason);
+    ::umask(before);
+    ASSERT_TRUE(written) << reason;
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.expected);
+    EXPECT_EQ(Slurp(path), "new");
+  }
+}
+
+// A save onto a symbolic link replaces the file it leads to: the link
+// stays. Onto a folder or a FIFO nothing is replaced.
+TEST(AtomicWriter, ASaveThroughALinkReplacesItsTargetAndOnlyRegularFilesAreReplaced) {
+  QTemporaryDir dir;
+  const QString real = dir.filePath("real.kvq");
+  Put(real, "old");
+  ASSERT_TRUE(QFile::link(real, dir.filePath("link.kvq")));
+  std::string reason;
+  ASSERT_TRUE(WriteAtomically(dir.filePath("link.kvq").toStdString(), "new", reason)) << reason;
+  EXPECT_TRUE(QFileInfo(dir.filePath("link.kvq")).isSymbolicLink());
+  EXPECT_EQ(Slurp(real), "new");
+
+  ASSERT_TRUE(QDir(dir.path()).mkdir("folder.kvq"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("fifo.kvq")).constData(), 0600), 0);
+  for (const auto& [name, why] :
+       {std::pair{"folder.kvq", "是文件夹"}, std::pair{"fifo.kvq", "是命名管道，不是普通文件"}}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(WriteAtomically(dir.filePath(name).toStdString(), "new", reason));
+    EXPECT_EQ(reason, why);
+  }
+  EXPECT_EQ(Listing(dir.path()), (QStringList{"fifo.kvq", "folder.kvq", "link.kvq", "real.kvq"}));
+}
+#endif
+
+// Fails the test on any message Qt prints: a file name must never make a
+// pattern that Qt warns about.
+class NoMessages {
+ public:
+  NoMessages() { previous_ = qInstallMessageHandler(&Fail); }
+  ~NoMessages() { qInstallMessageHandler(previous_); }
+  NoMessages(const NoMessages&) = delete;
+  NoMessages& operator=(const NoMessages&) = delete;
+
+ private:
+  static void Fail(QtMsgType, const QMessageLogContext&, const QString& message) {
+    ADD_FAILURE() << "Qt said: " << message.toStdString();
+  }
+  QtMessageHandler previous_;
+};
+
+void MakeOld(const QString& path) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite)) << path.toStdString();
+  ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                               QFileDevice::FileModificationTime));
+}
+
+// Only what a killed save of the same file left, of exactly the
+// temporary's shape and old enough, is removed; everything else beside the
+// file survives every save, whatever its name.
+TEST(AtomicWriter, RemovesOnlyTheTemporariesOfKilledSavesOfTheSameFile) {
+#ifdef _WIN32
+  const QStringList targets{"q.kvq", "a[b]c.kvq", "q.pdf"};
+#else
+  const QStringList targets{"q.kvq", "a[b]*?.kvq", "q.pdf"};
+#endif
+  for (const QString& target : targets) {
+    SCOPED_TRACE(target.toStdString());
+    NoMessages quiet;
+    QTemporaryDir dir;
+    const QString t = target;
+    QStringList survivors{
+        t + ".backup",
+        t + ".261225",
+        t + ".abcdef",
+        t + ".Ab3xZ9",
+        "." + t + ".kelvora-abcde.tmp",    // one letter short
+        "." + t + ".kelvora-abcdefg.tmp",  // one too many
+        "." + t + ".kelvora-abc_ef.tmp",
+        "." + t + ".kelvora-abc.ef.tmp",
+        "." + t + ".kelvora-abcdé.tmp",
+        "." + t + ".kelvora-abcdef.tmpx",
+        "." + t + ".kelvora-abcdef.tmp.kvq",
+        "." + t + ".kelvora-abcdef.TMP",
+        "." + t + ".Kelvora-abcdef.tmp",
+        "." + t + ".kelvora-abcdef",
+        t + ".kelvora-abcdef.tmp",         // no dot in front
+        ".x" + t + ".kelvora-abcdef.tmp",  // another file's
+        "." + t + "x.kelvora-abcdef.tmp",
+        ".other.kvq.kelvora-abcdef.tmp",
+    };
+#ifndef _WIN32
+    survivors << "." + t + ".kelvora-ab[d]f.tmp"
+              << "." + t + ".kelvora-a*?def.tmp";
+#endif
+    for (const QString& name : survivors) {
+      Put(dir.filePath(name), "the user's");
+      MakeOld(dir.filePath(name));
+    }
+    // Of the right shape, but in use by a save running now, or a folder.
+    const QString running = "." + t + ".kelvora-Run9ng.tmp";
+    Put(dir.filePath(running), "being written");
+    const QString folder = "." + t + ".kelvora-Folder.tmp";
+    ASSERT_TRUE(QDir(dir.path()).mkdir(folder));
+    const QString left = "." + t + ".kelvora-Ab3xZ9.tmp";
+    Put(dir.filePath(left), "left by a killed save");
+    MakeOld(dir.filePath(left));
+    EXPECT_TRUE(IsTemporaryOf(left, t));
+
+    std::string error;
+    ASSERT_TRUE(WriteBytes(dir.filePath(t).toStdString(), "saved", error)) << error;
+    QStringList expected = survivors;
+    expected << running << folder << t;
+    expected.sort();
+    QStringList listing = Listing(dir.path());
+    listing.sort();
+    EXPECT_EQ(listing, expected);
+    for (const QString& name : survivors) EXPECT_EQ(Slurp(dir.filePath(name)), "the user's");
+  }
+}
+
+}  // namespace
+}  // namespace kelvora::quotation
