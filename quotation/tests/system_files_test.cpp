@@ -307,7 +307,6 @@ TEST(AtomicWriter, RemovesOnlyTheTemporariesOfKilledSavesOfTheSameFile) {
         "." + t + ".kelvora-abcdef.tmpx",
         "." + t + ".kelvora-abcdef.tmp.kvq",
         "." + t + ".kelvora-abcdef.TMP",
-        "." + t + ".Kelvora-abcdef.tmp",
         "." + t + ".kelvora-abcdef",
         t + ".kelvora-abcdef.tmp",         // no dot in front
         ".x" + t + ".kelvora-abcdef.tmp",  // another file's
@@ -315,7 +314,9 @@ TEST(AtomicWriter, RemovesOnlyTheTemporariesOfKilledSavesOfTheSameFile) {
         ".other.kvq.kelvora-abcdef.tmp",
     };
 #ifndef _WIN32
-    survivors << "." + t + ".kelvora-ab[d]f.tmp"
+    // (Windows takes names without case: this is the .TMP one there.)
+    survivors << "." + t + ".Kelvora-abcdef.tmp"
+              << "." + t + ".kelvora-ab[d]f.tmp"
               << "." + t + ".kelvora-a*?def.tmp";
 #endif
     for (const QString& name : survivors) {
@@ -339,7 +340,7 @@ TEST(AtomicWriter, RemovesOnlyTheTemporariesOfKilledSavesOfTheSameFile) {
     expected.sort();
     QStringList listing = Listing(dir.path());
     listing.sort();
-    EXPECT_EQ(listing, expected);
+    EXPECT_EQ(listing.join(QChar('\n')).toStdString(), expected.join(QChar('\n')).toStdString());
     for (const QString& name : survivors) EXPECT_EQ(Slurp(dir.filePath(name)), "the user's");
   }
 }

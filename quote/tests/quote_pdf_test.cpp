@@ -14,6 +14,7 @@
 #include "document/customer_quotation.h"
 #include "document/tests/pdf_listing.h"
 #include "quotation/quotation_file.h"
+#include "quotation/tests/full_disk.h"
 #include "quote/quote_tool.h"
 #include "quote/tests/run_quote.h"
 
@@ -138,6 +139,41 @@ TEST_F(QuotePdfTest, TheSenderComesFromTheSettingsAndSenderOverridesIt) {
   EXPECT_EQ(document::ReadSender(document::UserSettings()).telephone, "025-5555 0100");
 }
 #endif
+
+// --pdf onto a full disk: the document is written whole, or the old one
+// stays as it was and the program fails with the reason.
+TEST_F(QuotePdfTest, APdfOntoAFullDiskIsWholeOrTheOldOneStays) {
+  const QString file = Write("q.kvq", {quotation::StartUpTexts(), std::nullopt});
+  const std::string old = "%PDF-1.4 the old document";
+  for (const qint64 left : {qint64{0}, qint64{4096}, qint64{16384}, qint64{1024 * 1024}}) {
+    SCOPED_TRACE(left);
+    testing::FullDisk disk(2 * 1024 * 1024);
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    const QString pdf = disk.path("q.pdf");
+    {
+      QFile f(pdf);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      ASSERT_EQ(f.write(old.data(), static_cast<qint64>(old.size())),
+                static_cast<qint64>(old.size()));
+    }
+    disk.Fill(left);
+    const Outcome run = Quote({"--set", "TxtWireWg=10.25", "--pdf", disk.path(QString()), file});
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    if (left == 1024 * 1024) {
+      EXPECT_EQ(run.status, kExitOk) << run.err;
+      EXPECT_TRUE(bytes.startsWith("%PDF-") && bytes.trimmed().endsWith("%%EOF"));
+    } else {
+      EXPECT_EQ(run.status, kExitFileFailed);
+      EXPECT_NE(run.err.find(pdf.toStdString() + "：无法保存（磁盘已满）"), std::string::npos)
+          << run.err;
+      EXPECT_EQ(bytes.toStdString(), old);
+    }
+    EXPECT_EQ(QDir(disk.path(QString())).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"filler", "q.pdf"}));
+  }
+}
 
 TEST_F(QuotePdfTest, BadOptionsAreUsageErrorsBeforeAnythingIsWritten) {
   const struct {

@@ -300,25 +300,53 @@ TEST_F(QuoteTest, ATextLongerThanAFieldTakesIsAUsageError) {
             kExitOk);
 }
 
-// --out onto a full disk: the old quotation stays whole and the program
-// fails.
-TEST_F(QuoteTest, OutOntoAFullDiskFailsAndKeepsTheOldFile) {
-  testing::FullDisk disk;
-  if (!disk.mounted()) GTEST_SKIP() << disk.why();
-  const QString kept = disk.path("q.kvq");
-  std::string error;
-  ASSERT_TRUE(quotation::WriteFile(kept.toStdString(), quotation::StartUpTexts(), error));
-  QFile file(kept);
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  const QByteArray before = file.readAll();
-  file.close();
-  disk.Fill(4096);
-  const Outcome run = Quote(
-      {"--set", "TxtWireType=" + QString(20000, QChar('x')), "--out", disk.path(QString()), kept});
-  EXPECT_EQ(run.status, kExitFileFailed);
-  EXPECT_NE(run.err.find("磁盘已满"), std::string::npos) << run.err;
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  EXPECT_EQ(file.readAll(), before);
+// --out onto a full disk: the quotation is written whole, or the old one
+// stays whole and the program fails with the reason; never success with
+// less, and no temporary file left.
+TEST_F(QuoteTest, OutOntoAFullDiskWritesTheFileWholeOrKeepsTheOldOne) {
+  const struct {
+    const char* name;
+    int length;  // of the text typed into TxtWireType
+    qint64 left;
+    bool fits;
+  } cases[] = {
+      {"a small quotation, no room left", 1, 0, false},
+      {"6,000 characters, 4 KiB left", 6000, 4096, false},
+      {"20,000 characters, 4 KiB left", 20000, 4096, false},
+      {"6,000 characters, room enough", 6000, 16384, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::FullDisk disk;
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    const QString kept = disk.path("q.kvq");
+    std::string error;
+    ASSERT_TRUE(quotation::WriteFile(kept.toStdString(), quotation::StartUpTexts(), error));
+    QFile file(kept);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    disk.Fill(c.left);
+    const QString typed(c.length, QChar('x'));
+    const Outcome run =
+        Quote({"--set", "TxtWireType=" + typed, "--out", disk.path(QString()), kept});
+    quotation::FieldTexts texts;
+    ASSERT_TRUE(quotation::ReadFile(kept.toStdString(), texts, error)) << error;
+    if (c.fits) {
+      EXPECT_EQ(run.status, kExitOk) << run.err;
+      EXPECT_EQ(texts[Index(Field::TxtWireType)], typed.toStdString());
+    } else {
+      EXPECT_EQ(run.status, kExitFileFailed);
+      EXPECT_NE(run.err.find("报价单 " + kept.toStdString() + "：无法保存（磁盘已满）"),
+                std::string::npos)
+          << run.err;
+      ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+      EXPECT_EQ(file.readAll(), before);
+      file.close();
+    }
+    EXPECT_EQ(QDir(disk.path(QString())).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"filler", "q.kvq"}));
+  }
 }
 
 // A console receives UTF-16, a whole character at a time however the

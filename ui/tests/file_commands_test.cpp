@@ -18,9 +18,11 @@
 #include <sstream>
 
 #include "quotation/quotation_file.h"
+#include "quotation/tests/full_disk.h"
 #include "quote/quote_tool.h"
 #include "ui/frm_cost_list.h"
 #include "ui/quotation_keeper.h"
+#include "ui/recovery_copy.h"
 #include "ui/tests/window_fixture.h"
 
 using kelvora::Field;
@@ -113,6 +115,46 @@ class FileCommandsTest : public QObject {
     QCOMPARE(chosen_.last(), path(QStringLiteral("first.kvq")));
     QCOMPARE(keeper().file(), answer_);
     QVERIFY(QFile::exists(answer_));
+  }
+
+  // Ctrl+S onto a full disk: the message says why, the sheet stays unsaved,
+  // the file and the recovery copy stay as they were.
+  void a_save_the_disk_refuses_is_said_and_the_sheet_stays_unsaved() {
+    kelvora::testing::FullDisk disk;
+    if (!disk.mounted()) QSKIP(disk.why().c_str());
+    const QString file = disk.path(QStringLiteral("q.kvq"));
+    std::string error;
+    QVERIFY(quotation::WriteFile(file.toStdString(), quotation::StartUpTexts(), error));
+    QFile read(file);
+    QVERIFY(read.open(QIODevice::ReadOnly));
+    const QByteArray before = read.readAll();
+    read.close();
+    QVERIFY(keeper().Open(file));
+    disk.Fill(4096);
+    paste(Field::TxtWireType, QString(6000, QChar('x')));
+    window_->recoveryCopy().WriteNow();
+    window_->recoveryCopy().WaitForWrites();
+    const QString copies = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+                           QStringLiteral("/recovery");
+    const QStringList copy = QDir(copies).entryList({QStringLiteral("*.kvq")}, QDir::Files);
+    QCOMPARE(copy.size(), 1);
+
+    QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier);
+    const QString shown = window_.modals().TakeMessage();
+    QVERIFY2(
+        shown.contains(QDir::toNativeSeparators(file) + QStringLiteral("：无法保存（磁盘已满）")),
+        qPrintable(shown));
+    QVERIFY(window_->windowHandle()->title().startsWith(QStringLiteral("q.kvq* - ")));
+    QVERIFY(keeper().HasUnsavedChanges());
+    QVERIFY(read.open(QIODevice::ReadOnly));
+    QCOMPARE(read.readAll(), before);
+    QCOMPARE(QDir(copies).entryList({QStringLiteral("*.kvq")}, QDir::Files), copy);
+    quotation::FieldTexts kept;
+    std::string belongsTo;
+    QVERIFY(quotation::ReadRecoveryCopy(QDir(copies).filePath(copy.front()).toStdString(), kept,
+                                        belongsTo, error));
+    QCOMPARE(kept[kelvora::Index(Field::TxtWireType)], std::string(6000, 'x'));
+    reply_ = QMessageBox::Discard;
   }
 
   void the_file_commands_are_actions_of_the_window_beside_the_menu_bar() {

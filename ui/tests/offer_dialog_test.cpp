@@ -16,6 +16,7 @@
 
 #include "document/tests/pdf_listing.h"
 #include "quotation/quotation_file.h"
+#include "quotation/tests/full_disk.h"
 #include "ui/offer_dialog.h"
 #include "ui/printing.h"
 #include "ui/quotation_keeper.h"
@@ -204,6 +205,49 @@ class OfferDialogTest : public QObject {
   }
 
 #endif
+  // An export that the disk cannot take is said in the dialog with the
+  // reason, and the document that was there stays as it was.
+  void an_export_onto_a_full_disk_is_said_and_keeps_the_old_document_data() {
+    QTest::addColumn<qint64>("left");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("no room") << qint64{0} << false;
+    QTest::newRow("4 KiB left") << qint64{4096} << false;
+    QTest::newRow("room enough") << qint64{1024 * 1024} << true;
+  }
+  void an_export_onto_a_full_disk_is_said_and_keeps_the_old_document() {
+    QFETCH(qint64, left);
+    QFETCH(bool, fits);
+    kelvora::testing::FullDisk disk(2 * 1024 * 1024);
+    if (!disk.mounted()) QSKIP(disk.why().c_str());
+    QVERIFY(window_->quotationKeeper().Open(writeQuotation("priced.kvq", priced(std::nullopt))));
+    const QString pdf = disk.path(QStringLiteral("out.pdf"));
+    const QByteArray old("%PDF-1.4 the old document");
+    {
+      QFile f(pdf);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      QCOMPARE(f.write(old), qint64{old.size()});
+    }
+    disk.Fill(left);
+    window_->ShowOfferDialog();
+    dialog().setPdfChooser([pdf](const QString&) { return pdf; });
+    QCOMPARE(dialog().ExportPdf(), fits);
+    QFile f(pdf);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    if (fits) {
+      QVERIFY(dialog().note().startsWith(QStringLiteral("已导出：")));
+      QVERIFY(bytes.startsWith("%PDF-") && bytes.trimmed().endsWith("%%EOF"));
+    } else {
+      QVERIFY2(dialog().note().contains(QDir::toNativeSeparators(pdf) +
+                                        QStringLiteral("：无法保存（磁盘已满）")),
+               qPrintable(dialog().note()));
+      QCOMPARE(bytes, old);
+    }
+    QCOMPARE(QDir(disk.path(QString())).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{QStringLiteral("filler"), QStringLiteral("out.pdf")}));
+    dialog().close();
+  }
+
   void a_sheet_without_a_price_gets_no_document() {
     window_->ShowOfferDialog();
     dialog().setPdfChooser([this](const QString& suggested) {

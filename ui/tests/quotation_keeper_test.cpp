@@ -206,22 +206,49 @@ class QuotationKeeperTest : public QObject {
     QCOMPARE(keeper_->HasUnsavedChanges(), fileHolds == "theirs" && !savedAs);
   }
 
-  // A save that the disk refuses is reported with the system's reason, and
-  // the sheet stays unsaved.
-  void a_save_on_a_full_disk_is_reported_and_the_sheet_stays_unsaved() {
+  // A save onto a full disk writes the file whole, or is reported with the
+  // system's reason while the file stays as it was and the sheet unsaved.
+  void a_save_on_a_full_disk_is_whole_or_reported_data() {
+    QTest::addColumn<int>("length");  // of the text typed
+    QTest::addColumn<qint64>("left");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("a small change, no room") << 1 << qint64{0} << false;
+    QTest::newRow("6,000 characters, 4 KiB left") << 6000 << qint64{4096} << false;
+    QTest::newRow("20,000 characters, 16 KiB left") << 20000 << qint64{16384} << false;
+    QTest::newRow("6,000 characters, room enough") << 6000 << qint64{16384} << true;
+  }
+  void a_save_on_a_full_disk_is_whole_or_reported() {
+    QFETCH(int, length);
+    QFETCH(qint64, left);
+    QFETCH(bool, fits);
     kelvora::testing::FullDisk disk;
     if (!disk.mounted()) QSKIP(disk.why().c_str());
     const QString file = disk.path(QStringLiteral("q.kvq"));
     std::string error;
     QVERIFY(quotation::WriteFile(file.toStdString(), quotation::StartUpTexts(), error));
+    QFile read(file);
+    QVERIFY(read.open(QIODevice::ReadOnly));
+    const QByteArray before = read.readAll();
+    read.close();
     QVERIFY(keeper_->Open(file));
-    disk.Fill(0);
-    sheet_->SetText(Field::TxtWireType, std::string(20000, 'x'));
-    QVERIFY(!keeper_->Save());
-    const QString shown = modals_->TakeMessage();
-    QVERIFY2(shown.contains(QStringLiteral("磁盘已满")), qPrintable(shown));
-    QVERIFY(keeper_->HasUnsavedChanges());
-    QCOMPARE(saved(file, Field::TxtWireType), std::string());
+    disk.Fill(left);
+    const std::string typed(static_cast<std::size_t>(length), 'x');
+    sheet_->SetText(Field::TxtWireType, typed);
+    QCOMPARE(keeper_->Save(), fits);
+    if (fits) {
+      QCOMPARE(saved(file, Field::TxtWireType), typed);
+      QVERIFY(!keeper_->HasUnsavedChanges());
+    } else {
+      const QString shown = modals_->TakeMessage();
+      QVERIFY2(
+          shown.contains(QDir::toNativeSeparators(file) + QStringLiteral("：无法保存（磁盘已满）")),
+          qPrintable(shown));
+      QVERIFY(keeper_->HasUnsavedChanges());
+      QVERIFY(read.open(QIODevice::ReadOnly));
+      QCOMPARE(read.readAll(), before);
+    }
+    QCOMPARE(QDir(disk.path(QString())).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{QStringLiteral("filler"), QStringLiteral("q.kvq")}));
   }
 
   void opening_another_file_asks_first_and_a_cancel_keeps_the_sheet() {

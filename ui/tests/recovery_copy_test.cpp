@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "quotation/quotation_file.h"
+#include "quotation/tests/full_disk.h"
 #include "ui/frm_cost_list.h"
 #include "ui/quotation_keeper.h"
 #include "ui/recovery_copy.h"
@@ -240,6 +241,43 @@ class RecoveryCopyTest : public QObject {
 
   // A data folder that cannot be made (a file stands in its path, which
   // stops root too): one note, and the window works on.
+  // A copy that the disk cannot take is said, with the reason, and the
+  // copy before it stays whole.
+  void a_copy_the_disk_refuses_is_said_and_the_one_before_stays() {
+    kelvora::testing::FullDisk disk;
+    if (!disk.mounted()) QSKIP(disk.why().c_str());
+    quotation::Quotation sheet{quotation::StartUpTexts(), std::nullopt};
+    QWidget parent;
+    RecoveryCopy copy({[&sheet] { return sheet; }, [] { return QString(); }, [] { return true; }},
+                      &parent, disk.path(QStringLiteral("recovery")));
+    copy.WriteNow();
+    copy.WaitForWrites();
+    const QDir folder(disk.path(QStringLiteral("recovery")));
+    const QStringList written = folder.entryList({QStringLiteral("*.kvq")});
+    QCOMPARE(written.size(), 1);
+    const QString path = folder.filePath(written.front());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    disk.Fill(4096);
+    sheet.texts[kelvora::Index(Field::TxtWireType)] = std::string(6000, 'x');
+    copy.WriteNow();
+    copy.WaitForWrites();
+    QTRY_VERIFY(!window_.modals().shown().isEmpty());
+    const QString said = window_.modals().TakeMessage();
+    QVERIFY2(said.contains(QStringLiteral("恢复副本已关闭")) &&
+                 said.contains(QDir::toNativeSeparators(path) +
+                               QStringLiteral("：无法保存（磁盘已满）")),
+             qPrintable(said));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    QCOMPARE(folder.entryList({QStringLiteral("*.kvq")}, QDir::Files | QDir::Hidden), written);
+    QCOMPARE(folder.entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden),
+             QStringList());
+  }
+
   void a_folder_that_takes_no_copy_is_said_once() {
     QFile blocker(dir_.filePath(QStringLiteral("blocker")));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
