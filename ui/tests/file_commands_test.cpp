@@ -131,11 +131,12 @@ class FileCommandsTest : public QObject {
     read.close();
     QVERIFY(keeper().Open(file));
     disk.Fill(4096);
+    const QString copies = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+                           QStringLiteral("/recovery");
+    QDir(copies).removeRecursively();  // what the windows of other tests left
     paste(Field::TxtWireType, QString(6000, QChar('x')));
     window_->recoveryCopy().WriteNow();
     window_->recoveryCopy().WaitForWrites();
-    const QString copies = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
-                           QStringLiteral("/recovery");
     const QStringList copy = QDir(copies).entryList({QStringLiteral("*.kvq")}, QDir::Files);
     QCOMPARE(copy.size(), 1);
 
