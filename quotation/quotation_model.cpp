@@ -87,6 +87,18 @@ bool QuotationModel::Open(const std::string& path, std::string& error) {
   return true;
 }
 
+bool QuotationModel::Open(std::string_view name, std::string_view bytes, std::string& error) {
+  Quotation read;
+  if (!ReadBytes(name, bytes, read, error)) return false;
+  Show(read);
+  file_.clear();
+  kept_ = Current();
+  onDisk_ = {};
+  emit fileChanged();
+  Settle();
+  return true;
+}
+
 bool QuotationModel::SaveTo(const std::string& path, std::string& error) {
   const Quotation saved = Current();
   if (!WriteFile(path, saved, error)) return false;
@@ -117,6 +129,7 @@ void QuotationModel::Recover(const Quotation& recovered, const std::string& file
 void QuotationModel::Show(const Quotation& shown) {
   sheet_.Restore(shown.texts);
   offer_ = shown.offer;
+  emit replaced();
 }
 
 void QuotationModel::Settle() {

@@ -75,6 +75,9 @@ class QuotationModel : public QObject {
   // without a Change); it then belongs to that file, unmodified. On a
   // failure nothing changes and `error` names the file and the reason.
   bool Open(const std::string& path, std::string& error);
+  // The same from bytes already read (standard input), named `name` in the
+  // error; the quotation then belongs to no file.
+  bool Open(std::string_view name, std::string_view bytes, std::string& error);
   // Writes the quotation to `path` atomically; it then belongs to that
   // file, unmodified. On a failure nothing changes and `error` says why.
   bool SaveTo(const std::string& path, std::string& error);
@@ -91,6 +94,8 @@ class QuotationModel : public QObject {
   // The quotation was opened, saved or recovered: its file, or what the
   // file holds, is another now.
   void fileChanged();
+  // Another quotation was put in its place, opened or recovered.
+  void replaced();
 
  private:
   void Show(const Quotation& shown);

@@ -206,7 +206,8 @@ QPoint KeptOnScreen(QPoint origin, const QRect& available) {
 FrmCostList::FrmCostList(QWidget* parent)
     : QMainWindow(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowCloseButtonHint),
-      marks_(sheet_, [this](std::optional<Field> target) -> ErrorMark& { return MarkOf(target); }) {
+      marks_(model_.sheet(),
+             [this](std::optional<Field> target) -> ErrorMark& { return MarkOf(target); }) {
   setObjectName(QStringLiteral("FrmCostList"));
   // A parentless tool window does not keep the program running unless it
   // says so; the program ends when the last of its windows closes.
@@ -221,11 +222,11 @@ FrmCostList::FrmCostList(QWidget* parent)
   ApplyEntryFlow(fields_);
   BuildFileActions();
   layout()->setSizeConstraint(QLayout::SetFixedSize);
-  sheet_.SetObserver(this);
+  model_.SetSheetObserver(this);
 }
 
 FrmCostList::~FrmCostList() {
-  sheet_.SetObserver(nullptr);
+  model_.SetSheetObserver(nullptr);
 }
 
 about::AboutBox& FrmCostList::aboutBox() {
@@ -248,8 +249,7 @@ void FrmCostList::BuildMenuBar() {
 }
 
 void FrmCostList::BuildFileActions() {
-  keeper_ = new QuotationKeeper(
-      sheet_, [this](const quotation::FieldTexts& texts) { RestoreQuotation(texts); }, this);
+  keeper_ = new QuotationKeeper(model_, this);
   // Actions of the window, not of the menu bar, which keeps its three
   // commands. Ctrl+Shift+S spelled out: QKeySequence::SaveAs has no
   // binding on Windows.
@@ -276,24 +276,27 @@ void FrmCostList::BuildFileActions() {
   connect(offer, &QAction::triggered, this, &FrmCostList::ShowOfferDialog);
   addAction(offer);
 
-  recovery_ =
-      new RecoveryCopy({[this] {
-                          return quotation::Quotation{quotation::TextsOf(sheet_), keeper_->offer()};
-                        },
-                        [this] { return keeper_->file(); }, [this] { return keeper_->Unsaved(); }},
-                       this);
-  connect(keeper_, &QuotationKeeper::saved, recovery_, &RecoveryCopy::Discard);
-  connect(keeper_, &QuotationKeeper::fileChanged, this, &FrmCostList::ShowFileInTitle);
-  // An open dialog of the offer shows the quotation's, whatever file is
-  // opened or recovered.
-  connect(keeper_, &QuotationKeeper::fileChanged, this, [this] {
+  recovery_ = new RecoveryCopy({[this] { return model_.Current(); },
+                                [this] { return QString::fromStdString(model_.file()); },
+                                [this] { return model_.Modified(); }},
+                               this);
+  // Every edit, of a field or of the offer, is copied; once nothing is
+  // unsaved (a save, an opened file, an edit undone) the copy goes.
+  connect(&model_, &quotation::QuotationModel::edited, recovery_, &RecoveryCopy::Edited);
+  connect(&model_, &quotation::QuotationModel::modifiedChanged, recovery_, [this](bool modified) {
+    if (!modified) recovery_->Discard();
+  });
+  connect(&model_, &quotation::QuotationModel::modifiedChanged, this,
+          &FrmCostList::ShowUnsavedMark);
+  connect(&model_, &quotation::QuotationModel::fileChanged, this, [this] {
+    ShowFileInTitle();
+    recovery_->Edited();  // a recovered sheet is copied again
+    // An open dialog of the offer shows the quotation's, whatever file is
+    // opened or recovered.
     if (offerDialog_ && offerDialog_->isVisible()) offerDialog_->Prefill();
   });
-  // An edit of the offer is an edit of the quotation.
-  connect(keeper_, &QuotationKeeper::offerChanged, this, [this] {
-    ShowUnsavedMark();
-    recovery_->Edited();
-  });
+  connect(&model_, &quotation::QuotationModel::replaced, this,
+          [this] { fieldWidget(Field::TxtWireType)->setFocus(Qt::OtherFocusReason); });
 
   // Drops land on the field under the pointer first: every field passes a
   // quotation file on to the keeper instead of taking its path as text.
@@ -426,23 +429,21 @@ void FrmCostList::BindFields() {
     FieldEdit* edit = fields_[Index(f)].edit;
     connect(edit, &QLineEdit::textEdited, this, [this, f](const QString& text) {
       marks_.ClearLengthNote();
-      sheet_.SetText(f, text.toStdString());
-      ShowUnsavedMark();
+      model_.SetText(f, text.toStdString());
     });
     connect(edit, &FieldEdit::refused, this,
             [this, f] { marks_.ShowLengthNote(f, fieldWidget(f)); });
   }
   connect(combo_, &QComboBox::activated, this, [this](int index) {
     marks_.ClearLengthNote();
-    sheet_.ChooseComboEntry(static_cast<std::size_t>(index));
-    ShowUnsavedMark();
+    model_.ChooseComboEntry(static_cast<std::size_t>(index));
   });
 }
 
-// Once an edit has run its whole cascade; the title is set again only when
-// the mark changes.
+// Once an edit has run its whole cascade, and only when the mark changes:
+// the mark is shown for a quotation that belongs to a file.
 void FrmCostList::ShowUnsavedMark() {
-  const bool modified = keeper_->HasUnsavedChanges();
+  const bool modified = model_.HasFile() && model_.Modified();
   if (modified != isWindowModified()) setWindowModified(modified);
 }
 
@@ -451,23 +452,22 @@ QString FrmCostList::AppTitle() {
 }
 
 void FrmCostList::ShowFileInTitle() {
-  const QString& file = keeper_->file();
+  const QString file = QString::fromStdString(model_.file());
   setWindowFilePath(file);
   // [*] is where the platform shows the mark of unsaved changes.
   setWindowTitle(file.isEmpty()
                      ? AppTitle()
                      : QFileInfo(file).fileName() + QStringLiteral("[*] - ") + AppTitle());
-  setWindowModified(keeper_->HasUnsavedChanges());
+  ShowUnsavedMark();
 }
 
 void FrmCostList::FieldTextChanged(Field f) {
-  recovery_->Edited();
   // Called from within a field's own textEdited when the cascade assigns a
   // text to the very field being typed in: the line edit has finished its
   // edit before it emits the signal, so setting its text there is safe, and
   // the caret is put back where the user was typing.
   QLineEdit* edit = lineEdit(f);
-  const std::string& text = sheet_.Text(f);
+  const std::string& text = sheet().Text(f);
   const QString shown = QString::fromUtf8(text);
   if (edit->text() == shown) return;  // the user's own edit, already shown
   const bool focused = edit->hasFocus();
@@ -477,7 +477,7 @@ void FrmCostList::FieldTextChanged(Field f) {
 }
 
 void FrmCostList::PanelTextChanged(int n) {
-  const std::string& text = sheet_.PanelText(n);
+  const std::string& text = sheet().PanelText(n);
   panel(n)->setText(QString::fromUtf8(text));
 }
 
@@ -487,11 +487,6 @@ void FrmCostList::StepErrorChanged(Step s) {
 
 ErrorMark& FrmCostList::MarkOf(std::optional<Field> target) {
   return target ? fields_[Index(*target)].mark : statusMark_;
-}
-
-void FrmCostList::RestoreQuotation(const std::array<std::string, kFieldCount>& texts) {
-  sheet_.Restore(texts);
-  fieldWidget(Field::TxtWireType)->setFocus(Qt::OtherFocusReason);
 }
 
 void FrmCostList::Open() {
@@ -549,7 +544,7 @@ void FrmCostList::PrintPage(const std::function<void(QPainter&, const QRectF&)>&
 OfferDialog& FrmCostList::offerDialog() {
   if (!offerDialog_) {
     offerDialog_ = new OfferDialog(
-        sheet_, *keeper_, [this](const PageDrawer& draw) { PrintPage(draw); }, this);
+        model_, [this](const PageDrawer& draw) { PrintPage(draw); }, this);
   }
   return *offerDialog_;
 }

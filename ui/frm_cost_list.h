@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 
+#include "quotation/quotation_model.h"
 #include "sheet/cost_sheet.h"
 #include "ui/error_mark.h"
 #include "ui/field_edit.h"
@@ -63,8 +64,10 @@ class FrmCostList : public QMainWindow, private SheetObserver {
   explicit FrmCostList(QWidget* parent = nullptr);
   ~FrmCostList() override;
 
-  CostSheet& sheet() { return sheet_; }
-  const CostSheet& sheet() const { return sheet_; }
+  // The quotation the window edits, which everything that asks about it
+  // asks: its texts, its offer, its file and whether it is saved.
+  quotation::QuotationModel& model() { return model_; }
+  const CostSheet& sheet() const { return model_.sheet(); }
 
   // The client area: everything below the menu bar, 361 x 505 pixels.
   QWidget* client() const { return client_; }
@@ -102,10 +105,6 @@ class FrmCostList : public QMainWindow, private SheetObserver {
   void ShowOfferDialog();
   OfferDialog& offerDialog();
 
-  // Shows a kept quotation exactly: every field takes its text without a
-  // Change, the status bar is refreshed once and the error marks follow
-  // it; the focus goes to TxtWireType.
-  void RestoreQuotation(const std::array<std::string, kFieldCount>& texts);
   // Saving and opening quotation files.
   QuotationKeeper& quotationKeeper() { return *keeper_; }
   // The copy of the unsaved sheet that a crash would leave.
@@ -149,7 +148,7 @@ class FrmCostList : public QMainWindow, private SheetObserver {
   void PanelTextChanged(int panel) override;
   void StepErrorChanged(Step s) override;
 
-  CostSheet sheet_;
+  quotation::QuotationModel model_;
   std::unique_ptr<about::AboutBox> aboutBox_;
   std::unique_ptr<PrintService> printService_;  // made at the first print
   bool printing_ = false;

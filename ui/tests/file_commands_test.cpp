@@ -96,7 +96,7 @@ class FileCommandsTest : public QObject {
     QCOMPARE(chosen_,
              QStringList{QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
                              .filePath(suggested)});
-    QCOMPARE(keeper().file(), answer_);
+    QCOMPARE(QString::fromStdString(window_->model().file()), answer_);
 
     type(Field::TxtWireWg, QStringLiteral("3"));
     QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier);
@@ -111,7 +111,7 @@ class FileCommandsTest : public QObject {
     QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(chosen_.size(), 2);
     QCOMPARE(chosen_.last(), path(QStringLiteral("first.kvq")));
-    QCOMPARE(keeper().file(), answer_);
+    QCOMPARE(QString::fromStdString(window_->model().file()), answer_);
     QVERIFY(QFile::exists(answer_));
   }
 
@@ -171,7 +171,7 @@ class FileCommandsTest : public QObject {
     QCOMPARE(window_->panel(4)->text(), QStringLiteral("￥999.99"));
     QVERIFY(window_->lineEdit(Field::TxtWireCost)->toolTip().isEmpty());
     QCOMPARE(QApplication::focusWidget(), window_->fieldWidget(Field::TxtWireType));
-    QVERIFY(!keeper().HasUnsavedChanges());
+    QVERIFY(!(window_->model().HasFile() && window_->model().Modified()));
   }
 
   void only_a_sheet_with_a_file_asks_before_closing() {
@@ -196,7 +196,7 @@ class FileCommandsTest : public QObject {
     window_->close();
     QCOMPARE(asked_, 2);
     QVERIFY(!window_->isVisible());
-    QVERIFY(!keeper().HasUnsavedChanges());
+    QVERIFY(!(window_->model().HasFile() && window_->model().Modified()));
   }
 
   void a_dropped_quotation_opens() {
@@ -213,7 +213,7 @@ class FileCommandsTest : public QObject {
     QApplication::sendEvent(target, &drop);
     QTRY_COMPARE(text(Field::TxtWireType), QStringLiteral("拖入"));
     QCOMPARE(text(Field::TxtCoreType), QString());  // the path is not typed into the field
-    QCOMPARE(keeper().file(), file);
+    QCOMPARE(QString::fromStdString(window_->model().file()), file);
   }
 
   // The window and kelvora-quote take the same file and the same edits to
