@@ -27,6 +27,7 @@
 #include "ui/error_mark.h"
 #include "ui/field_edit.h"
 #include "ui/field_widgets.h"
+#include "ui/window_layout.h"
 
 class QAction;
 class QPainter;
@@ -70,13 +71,13 @@ class FrmCostList : public QMainWindow, private SheetObserver {
   const CostSheet& sheet() const { return model_.sheet(); }
 
   // The client area: everything below the menu bar, 361 x 505 pixels.
-  QWidget* client() const { return client_; }
-  QWidget* fieldWidget(Field f) const { return fields_[Index(f)].box; }
+  QWidget* client() const { return area_.client; }
+  QWidget* fieldWidget(Field f) const { return area_.fields[Index(f)].box; }
   // The text box, or Combo1's editor.
-  FieldEdit* lineEdit(Field f) const { return fields_[Index(f)].edit; }
-  FieldCombo* combo() const { return combo_; }
-  QLabel* panel(int n) const { return panels_[static_cast<std::size_t>(n - 1)]; }
-  QLabel* dateLabel() const { return date_; }
+  FieldEdit* lineEdit(Field f) const { return area_.fields[Index(f)].edit; }
+  FieldCombo* combo() const { return area_.combo; }
+  QLabel* panel(int n) const { return area_.panels[static_cast<std::size_t>(n - 1)]; }
+  QLabel* dateLabel() const { return area_.date; }
   QAction* printAction() const { return print_; }
   QAction* closeAction() const { return close_; }
   QAction* aboutAction() const { return about_; }
@@ -125,15 +126,6 @@ class FrmCostList : public QMainWindow, private SheetObserver {
   void setPrintService(std::unique_ptr<PrintService> service);
 
  private:
-  // The client area, built from the window's tables: its labels, the cost
-  // rows, the summary fields, the captions' buddies, the ruling lines; then
-  // the status bar.
-  void BuildClient();
-  void BuildCostRows();
-  void BuildSummaryFields();
-  void BuildStatusBar();
-  // A field's widget at `box` (pixels), with its default text.
-  QWidget* MakeField(Field f, const QRect& box, unsigned background);
   void BuildMenuBar();
   // Save, Save As and Open: actions of the window, on their keys.
   void BuildFileActions();
@@ -152,11 +144,7 @@ class FrmCostList : public QMainWindow, private SheetObserver {
   std::unique_ptr<about::AboutBox> aboutBox_;
   std::unique_ptr<PrintService> printService_;  // made at the first print
   bool printing_ = false;
-  QWidget* client_ = nullptr;
-  FieldTable fields_{};
-  FieldCombo* combo_ = nullptr;
-  std::array<QLabel*, kPanelCount> panels_{};
-  QLabel* date_ = nullptr;
+  ClientArea area_;
   QAction* print_ = nullptr;
   QAction* close_ = nullptr;
   QAction* about_ = nullptr;
