@@ -145,6 +145,16 @@ void FrmCostList::BuildFileActions() {
   connect(&model_, &quotation::QuotationModel::replaced, this,
           [this] { fieldWidget(Field::TxtWireType)->setFocus(Qt::OtherFocusReason); });
 
+  // A field leaves the keys of the window's commands to the window.
+  for (const FieldWidgets& field : area_.fields) {
+    field.edit->setCommandKeys([this](const QKeySequence& pressed) {
+      const QList<QAction*> commands = actions();
+      return std::any_of(commands.begin(), commands.end(), [&](const QAction* action) {
+        return action->isEnabled() && action->shortcut() == pressed;
+      });
+    });
+  }
+
   // Drops land on the field under the pointer first: every field passes a
   // quotation file on to the keeper instead of taking its path as text.
   setAcceptDrops(true);

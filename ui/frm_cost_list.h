@@ -2,17 +2,21 @@
 
 // FrmCostList: the main window, and the program's start-up object.
 //
-// It shows the cost sheet: every field of the sheet is a text box (Combo1 an
-// editable combo box) named by its control name. The binding is two-way and
+// It shows the quotation of its QuotationModel: every field of the sheet is
+// a text box (Combo1 an editable combo box) named by its control name, built
+// from the layout tables (window_layout.h). The binding is two-way and
 // synchronous:
-//   a user's edit (textEdited) -> CostSheet::SetText -> the sheet's cascade;
+//   a user's edit (textEdited) -> QuotationModel::SetText -> the sheet's cascade;
 //   every text the sheet assigns -> FieldTextChanged -> the widget, at once;
-//   a choice from Combo1's list -> CostSheet::ChooseComboEntry (Click);
-//   panels and step errors -> the status bar panels and the error marks.
+//   a choice from Combo1's list -> QuotationModel::ChooseComboEntry (Click);
+//   panels and step errors -> the status bar panels and the error marks;
+//   the model's file and modified state -> the title and its mark.
 // The keyboard flow (Tab order, Enter chain, select on focus) is in
-// entry_flow.h, the error marks in error_mark.h; the quotation file commands
-// (Ctrl+S, Ctrl+Shift+S, Ctrl+O) are the window's actions, carried out by
-// its QuotationKeeper.
+// entry_flow.h, the error marks in error_mark.h. Besides the menu bar's
+// three commands, the window's actions are the quotation file commands
+// (Ctrl+S, Ctrl+Shift+S, Ctrl+O), carried out by its QuotationKeeper, and
+// 客户报价单… (Ctrl+E), the OfferDialog. While the quotation has unsaved
+// changes its RecoveryCopy keeps a copy of it for after a crash.
 
 #include <QMainWindow>
 #include <QPointF>
