@@ -22,6 +22,7 @@
 #include "calc/numeric_text.h"
 #include "document/customer_quotation.h"
 #include "quotation/quotation_file.h"
+#include "quotation/quotation_model.h"
 #include "quotation/system_files.h"
 
 namespace kelvora::quote {
@@ -504,42 +505,43 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
   if (chosen->header) chosen->header(out);
   for (std::size_t i = 0; i < sources.size(); ++i) {
     const Source& source = sources[i];
-    CostSheet sheet;
-    Quotation read{quotation::StartUpTexts(), std::nullopt};
+    quotation::QuotationModel model;
     if (source.kind != Source::kNew) {
       std::string error;
-      const bool ok = source.kind == Source::kStdin
-                          ? quotation::ReadBytes("-", ReadAll(in), read, error)
-                          : quotation::ReadFile(source.name, read, error);
+      const bool ok = source.kind == Source::kStdin ? model.Open("-", ReadAll(in), error)
+                                                    : model.Open(source.name, error);
       if (!ok) {
         err << "kelvora-quote: " << error << "\n";
         status = kExitFileFailed;
         continue;
       }
-      sheet.Restore(read.texts);
     }
-    for (const Edit& edit : edits) sheet.SetText(edit.field, edit.text);
+    for (const Edit& edit : edits) model.SetText(edit.field, edit.text);
     // --offer after the file's own offer; a sheet first given one is
     // numbered by the time now.
-    if (!offerTexts.empty() && !read.offer) read.offer = quotation::NewOffer(now);
-    for (const auto& [key, text] : offerTexts) {
-      std::string unused;
-      quotation::SetOfferText(*read.offer, key, text, unused);
+    if (!offerTexts.empty()) {
+      quotation::Offer offer = model.offer() ? *model.offer() : quotation::NewOffer(now);
+      for (const auto& [key, text] : offerTexts) {
+        std::string unused;
+        quotation::SetOfferText(offer, key, text, unused);
+      }
+      model.SetOffer(offer);
     }
 
+    const CostSheet& sheet = model.sheet();
     chosen->write(out, source, sheet);
     if (!pdf.isEmpty()) {
       const std::string path = QDir(pdf).filePath(PdfName(source)).toStdString();
       std::string error;
-      if (!document::WritePdf(path, sheet, read.offer ? *read.offer : quotation::NewOffer(now),
-                              sender, *lang, now.date(), error)) {
+      if (!document::WritePdf(path, sheet,
+                              model.offer() ? *model.offer() : quotation::NewOffer(now), sender,
+                              *lang, now.date(), error)) {
         err << "kelvora-quote: " << error << "\n";
         status = kExitFileFailed;
       }
     }
     if (writers) {
-      writers->Add(i, QDir(dir).filePath(OutputName(source)).toStdString(),
-                   Quotation{quotation::TextsOf(sheet), read.offer});
+      writers->Add(i, QDir(dir).filePath(OutputName(source)).toStdString(), model.Current());
     }
   }
   // What could not be written out is a failure, not a result: a full disk,

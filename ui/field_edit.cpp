@@ -31,15 +31,11 @@ void FieldEdit::PasteChecked() {
 
 bool FieldEdit::event(QEvent* event) {
   // Every key pressed comes here first; the window's commands all have Ctrl.
-  if (event->type() == QEvent::ShortcutOverride &&
-      (static_cast<QKeyEvent*>(event)->modifiers() & Qt::ControlModifier)) {
-    const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
-    for (const QAction* action : window()->actions()) {
-      if (action->isEnabled() && action->shortcut() == pressed) {
-        event->ignore();
-        return true;
-      }
-    }
+  if (event->type() == QEvent::ShortcutOverride && isCommand_ &&
+      (static_cast<QKeyEvent*>(event)->modifiers() & Qt::ControlModifier) &&
+      isCommand_(QKeySequence(static_cast<QKeyEvent*>(event)->keyCombination()))) {
+    event->ignore();
+    return true;
   }
   return QLineEdit::event(event);
 }

@@ -20,7 +20,9 @@
 // edits leaves it bounded.
 
 #include <QComboBox>
+#include <QKeySequence>
 #include <QLineEdit>
+#include <functional>
 
 #include "sheet/fields.h"
 
@@ -58,13 +60,17 @@ class FieldEdit : public QLineEdit {
   // text too long.
   void PasteChecked();
 
+  // Whether a key is one of the window's own commands, which the window
+  // hands each field: such a key is the window's, even where the line edit
+  // binds it (Ctrl+E, end of line, on X11).
+  using CommandKeys = std::function<bool(const QKeySequence&)>;
+  void setCommandKeys(CommandKeys isCommand) { isCommand_ = std::move(isCommand); }
+
  signals:
   // An edit was refused because the text would have been too long.
   void refused();
 
  protected:
-  // A key of one of the window's own commands is the window's, even where
-  // the line edit binds it (Ctrl+E, end of line, on X11).
   bool event(QEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -76,15 +82,16 @@ class FieldEdit : public QLineEdit {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void SelectWholeText();
+  void FocusNextOnEnter(int key);
   // Whether inserting `inserted` characters (over the selection, if it is
   // replaced) keeps the text within the limit or no longer than it is;
   // emits `refused` if not.
-  void SelectWholeText();
-  void FocusNextOnEnter(int key);
   bool Admits(qsizetype inserted, bool replacesSelection);
   void CountHistory(const QString& text);
   void ForgetHistory();
 
+  CommandKeys isCommand_;
   bool inChain_ = false;
   QWidget* onEnter_ = nullptr;
   qsizetype lastLength_ = 0;

@@ -2,17 +2,21 @@
 
 // FrmCostList: the main window, and the program's start-up object.
 //
-// It shows the cost sheet: every field of the sheet is a text box (Combo1 an
-// editable combo box) named by its control name. The binding is two-way and
+// It shows the quotation of its QuotationModel: every field of the sheet is
+// a text box (Combo1 an editable combo box) named by its control name, built
+// from the layout tables (window_layout.h). The binding is two-way and
 // synchronous:
-//   a user's edit (textEdited) -> CostSheet::SetText -> the sheet's cascade;
+//   a user's edit (textEdited) -> QuotationModel::SetText -> the sheet's cascade;
 //   every text the sheet assigns -> FieldTextChanged -> the widget, at once;
-//   a choice from Combo1's list -> CostSheet::ChooseComboEntry (Click);
-//   panels and step errors -> the status bar panels and the error marks.
+//   a choice from Combo1's list -> QuotationModel::ChooseComboEntry (Click);
+//   panels and step errors -> the status bar panels and the error marks;
+//   the model's file and modified state -> the title and its mark.
 // The keyboard flow (Tab order, Enter chain, select on focus) is in
-// entry_flow.h, the error marks in error_mark.h; the quotation file commands
-// (Ctrl+S, Ctrl+Shift+S, Ctrl+O) are the window's actions, carried out by
-// its QuotationKeeper.
+// entry_flow.h, the error marks in error_mark.h. Besides the menu bar's
+// three commands, the window's actions are the quotation file commands
+// (Ctrl+S, Ctrl+Shift+S, Ctrl+O), carried out by its QuotationKeeper, and
+// 客户报价单… (Ctrl+E), the OfferDialog. While the quotation has unsaved
+// changes its RecoveryCopy keeps a copy of it for after a crash.
 
 #include <QMainWindow>
 #include <QPointF>
@@ -22,10 +26,12 @@
 #include <memory>
 #include <optional>
 
+#include "quotation/quotation_model.h"
 #include "sheet/cost_sheet.h"
 #include "ui/error_mark.h"
 #include "ui/field_edit.h"
 #include "ui/field_widgets.h"
+#include "ui/window_layout.h"
 
 class QAction;
 class QPainter;
@@ -63,17 +69,19 @@ class FrmCostList : public QMainWindow, private SheetObserver {
   explicit FrmCostList(QWidget* parent = nullptr);
   ~FrmCostList() override;
 
-  CostSheet& sheet() { return sheet_; }
-  const CostSheet& sheet() const { return sheet_; }
+  // The quotation the window edits, which everything that asks about it
+  // asks: its texts, its offer, its file and whether it is saved.
+  quotation::QuotationModel& model() { return model_; }
+  const CostSheet& sheet() const { return model_.sheet(); }
 
   // The client area: everything below the menu bar, 361 x 505 pixels.
-  QWidget* client() const { return client_; }
-  QWidget* fieldWidget(Field f) const { return fields_[Index(f)].box; }
+  QWidget* client() const { return area_.client; }
+  QWidget* fieldWidget(Field f) const { return area_.fields[Index(f)].box; }
   // The text box, or Combo1's editor.
-  FieldEdit* lineEdit(Field f) const { return fields_[Index(f)].edit; }
-  FieldCombo* combo() const { return combo_; }
-  QLabel* panel(int n) const { return panels_[static_cast<std::size_t>(n - 1)]; }
-  QLabel* dateLabel() const { return date_; }
+  FieldEdit* lineEdit(Field f) const { return area_.fields[Index(f)].edit; }
+  FieldCombo* combo() const { return area_.combo; }
+  QLabel* panel(int n) const { return area_.panels[static_cast<std::size_t>(n - 1)]; }
+  QLabel* dateLabel() const { return area_.date; }
   QAction* printAction() const { return print_; }
   QAction* closeAction() const { return close_; }
   QAction* aboutAction() const { return about_; }
@@ -102,10 +110,6 @@ class FrmCostList : public QMainWindow, private SheetObserver {
   void ShowOfferDialog();
   OfferDialog& offerDialog();
 
-  // Shows a kept quotation exactly: every field takes its text without a
-  // Change, the status bar is refreshed once and the error marks follow
-  // it; the focus goes to TxtWireType.
-  void RestoreQuotation(const std::array<std::string, kFieldCount>& texts);
   // Saving and opening quotation files.
   QuotationKeeper& quotationKeeper() { return *keeper_; }
   // The copy of the unsaved sheet that a crash would leave.
@@ -126,15 +130,6 @@ class FrmCostList : public QMainWindow, private SheetObserver {
   void setPrintService(std::unique_ptr<PrintService> service);
 
  private:
-  // The client area, built from the window's tables: its labels, the cost
-  // rows, the summary fields, the captions' buddies, the ruling lines; then
-  // the status bar.
-  void BuildClient();
-  void BuildCostRows();
-  void BuildSummaryFields();
-  void BuildStatusBar();
-  // A field's widget at `box` (pixels), with its default text.
-  QWidget* MakeField(Field f, const QRect& box, unsigned background);
   void BuildMenuBar();
   // Save, Save As and Open: actions of the window, on their keys.
   void BuildFileActions();
@@ -149,15 +144,11 @@ class FrmCostList : public QMainWindow, private SheetObserver {
   void PanelTextChanged(int panel) override;
   void StepErrorChanged(Step s) override;
 
-  CostSheet sheet_;
+  quotation::QuotationModel model_;
   std::unique_ptr<about::AboutBox> aboutBox_;
   std::unique_ptr<PrintService> printService_;  // made at the first print
   bool printing_ = false;
-  QWidget* client_ = nullptr;
-  FieldTable fields_{};
-  FieldCombo* combo_ = nullptr;
-  std::array<QLabel*, kPanelCount> panels_{};
-  QLabel* date_ = nullptr;
+  ClientArea area_;
   QAction* print_ = nullptr;
   QAction* close_ = nullptr;
   QAction* about_ = nullptr;

@@ -17,8 +17,6 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
-#include "ui/quotation_keeper.h"
-
 namespace kelvora::ui {
 namespace {
 
@@ -41,9 +39,8 @@ const QString kFolderKey = QStringLiteral("document/folder");
 
 }  // namespace
 
-OfferDialog::OfferDialog(const CostSheet& sheet, QuotationKeeper& keeper, Printer print,
-                         QWidget* parent)
-    : QDialog(parent), sheet_(sheet), keeper_(keeper), print_(std::move(print)) {
+OfferDialog::OfferDialog(quotation::QuotationModel& model, Printer print, QWidget* parent)
+    : QDialog(parent), model_(model), print_(std::move(print)) {
   setWindowTitle(QStringLiteral("客户报价单"));
   choosePdf_ = [this](const QString& suggested) {
     return QFileDialog::getSaveFileName(this, QStringLiteral("导出客户报价单"), suggested,
@@ -122,7 +119,7 @@ OfferDialog::OfferDialog(const CostSheet& sheet, QuotationKeeper& keeper, Printe
 void OfferDialog::Prefill() {
   filling_ = true;
   const quotation::Offer offer =
-      keeper_.offer() ? *keeper_.offer() : quotation::NewOffer(QDateTime::currentDateTime());
+      model_.offer() ? *model_.offer() : quotation::NewOffer(QDateTime::currentDateTime());
   for (std::size_t i = 0; i < quotation::kOfferKeys.size(); ++i) {
     const QString text = Q(offer.*quotation::kOfferKeys[i].member);
     if (i == kRemarks) {
@@ -171,7 +168,7 @@ void OfferDialog::OfferEdited() {
   if (filling_) return;
   std::string reason;
   if (const auto offer = EditedOffer(reason)) {
-    keeper_.SetOffer(*offer);
+    model_.SetOffer(*offer);
     note_->clear();
   } else {
     Say(QStringLiteral("未采用：") + Q(reason), true);
@@ -202,11 +199,11 @@ std::optional<document::Content> OfferDialog::Content() {
     Say(QStringLiteral("不能制作报价单：") + Q(reason), true);
     return std::nullopt;
   }
-  keeper_.SetOffer(*offer);
+  model_.SetOffer(*offer);
   const document::Sender sender = EditedSender();
   document::WriteSender(document::UserSettings(), sender);
-  auto content =
-      document::ContentOf(sheet_, *offer, sender, ChosenLanguage(), QDate::currentDate(), reason);
+  auto content = document::ContentOf(model_.sheet(), *offer, sender, ChosenLanguage(),
+                                     QDate::currentDate(), reason);
   if (!content) Say(QStringLiteral("不能制作报价单：") + Q(reason), true);
   return content;
 }
@@ -217,9 +214,8 @@ bool OfferDialog::ExportPdf() {
   QSettings& settings = document::UserSettings();
   QString folder = settings.value(kFolderKey).toString();
   if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
-    folder = keeper_.file().isEmpty()
-                 ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
-                 : QFileInfo(keeper_.file()).absolutePath();
+    folder = !model_.HasFile() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                               : QFileInfo(QString::fromStdString(model_.file())).absolutePath();
   }
   const QString path = choosePdf_(QDir(folder).filePath(SuggestedName(content->offer.number)));
   if (path.isEmpty()) return false;

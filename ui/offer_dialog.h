@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "document/customer_quotation.h"
+#include "quotation/quotation_model.h"
 #include "ui/printing.h"
 
 class QComboBox;
@@ -22,8 +23,6 @@ class QPlainTextEdit;
 
 namespace kelvora::ui {
 
-class QuotationKeeper;
-
 class OfferDialog : public QDialog {
   Q_OBJECT
 
@@ -31,7 +30,8 @@ class OfferDialog : public QDialog {
   // Prints one page through the window's print service, with its messages.
   using Printer = std::function<void(const PageDrawer& draw)>;
 
-  OfferDialog(const CostSheet& sheet, QuotationKeeper& keeper, Printer print, QWidget* parent);
+  // The offer of `model`'s quotation, its figures at export or print.
+  OfferDialog(quotation::QuotationModel& model, Printer print, QWidget* parent);
 
   // Fills the fields from the quotation's offer (a new one, numbered now,
   // if it has none) and the sender from the settings.
@@ -66,8 +66,7 @@ class OfferDialog : public QDialog {
   // The content of the page, or nothing with the reason said.
   std::optional<document::Content> Content();
 
-  const CostSheet& sheet_;
-  QuotationKeeper& keeper_;
+  quotation::QuotationModel& model_;
   Printer print_;
   PdfChooser choosePdf_;
   std::array<QLineEdit*, 5> offerEdits_{};  // the offer's one-line values, in key order

@@ -1,6 +1,5 @@
 #include "ui/quotation_keeper.h"
 
-#include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -74,24 +73,23 @@ QMessageBox::StandardButton AskToSave(QWidget* parent) {
 
 }  // namespace
 
-QuotationKeeper::QuotationKeeper(const CostSheet& sheet, Restorer restore, QWidget* dialogParent)
+QuotationKeeper::QuotationKeeper(quotation::QuotationModel& model, QWidget* dialogParent)
     : QObject(dialogParent),
-      sheet_(sheet),
-      restore_(std::move(restore)),
+      model_(model),
       dialogParent_(dialogParent),
-      kept_(quotation::StartUpTexts()),
       chooseFile_([dialogParent](Choice c, const QString& s) {
         return ChooseWithDialog(dialogParent, c, s);
       }),
       ask_([dialogParent] { return AskToSave(dialogParent); }),
-      askChanged_([this] { return AskAboutChangedFile(dialogParent_, file_); }) {}
+      askChanged_([this] { return AskAboutChangedFile(dialogParent_, File()); }) {}
 
-bool QuotationKeeper::HasUnsavedChanges() const {
-  return !file_.isEmpty() && Unsaved();
+QString QuotationKeeper::File() const {
+  return QString::fromStdString(model_.file());
 }
 
+// A sheet that never had a file is left without asking, as it always was.
 bool QuotationKeeper::MayLeaveSheet() {
-  if (!HasUnsavedChanges()) return true;
+  if (!model_.HasFile() || !model_.Modified()) return true;
   switch (ask_()) {
     case QMessageBox::Save:
       return Save();
@@ -104,67 +102,31 @@ bool QuotationKeeper::MayLeaveSheet() {
 
 bool QuotationKeeper::Open(const QString& path) {
   if (!MayLeaveSheet()) return false;
-  quotation::Quotation read;
   std::string error;
-  if (!quotation::ReadFile(QDir::toNativeSeparators(path).toStdString(), read, error)) {
+  if (!model_.Open(QDir::toNativeSeparators(path).toStdString(), error)) {
     Report(error);
     return false;
   }
-  restore_(read.texts);
-  file_ = QFileInfo(path).absoluteFilePath();
-  kept_ = quotation::TextsOf(sheet_);
-  offer_ = keptOffer_ = read.offer;
-  onDisk_ = FingerprintOf(file_);
-  lastFolder_ = QFileInfo(file_).absolutePath();
-  emit fileChanged();
+  lastFolder_ = QFileInfo(path).absolutePath();
   return true;
 }
 
 void QuotationKeeper::Recovered(const quotation::Quotation& recovered, const QString& file) {
-  restore_(recovered.texts);
-  file_ = file.isEmpty() ? QString() : QFileInfo(file).absoluteFilePath();
-  quotation::Quotation onFile{quotation::StartUpTexts(), std::nullopt};
-  onDisk_ = {};
-  if (!file_.isEmpty()) {
-    // What the file holds now, as far as it can be read: the recovered texts
-    // are unsaved changes to it. Its offer is the sheet's.
-    std::string error;
-    quotation::ReadFile(QDir::toNativeSeparators(file_).toStdString(), onFile, error);
-    onDisk_ = FingerprintOf(file_);
-    lastFolder_ = QFileInfo(file_).absolutePath();
-  }
-  kept_ = onFile.texts;
-  keptOffer_ = onFile.offer;
-  offer_ = recovered.offer;
-  emit fileChanged();
-}
-
-void QuotationKeeper::SetOffer(const quotation::Offer& offer) {
-  if (offer_ == offer) return;
-  offer_ = offer;
-  emit offerChanged();
-}
-
-// Field by field, without a copy: asked after every edit.
-bool QuotationKeeper::Unsaved() const {
-  if (offer_ != keptOffer_) return true;
-  for (const FieldInfo& info : kFields) {
-    if (sheet_.Text(info.field) != kept_[Index(info.field)]) return true;
-  }
-  return false;
+  model_.Recover(recovered,
+                 file.isEmpty() ? std::string() : QDir::toNativeSeparators(file).toStdString());
+  if (!file.isEmpty()) lastFolder_ = QFileInfo(file).absolutePath();
 }
 
 bool QuotationKeeper::OpenChosen() {
-  const QString path = chooseFile_(Choice::kOpen, file_.isEmpty() ? LastFolder() : file_);
+  const QString path = chooseFile_(Choice::kOpen, model_.HasFile() ? File() : LastFolder());
   return !path.isEmpty() && Open(path);
 }
 
 bool QuotationKeeper::Save() {
-  if (file_.isEmpty()) return SaveAs();
+  if (!model_.HasFile()) return SaveAs();
   // Someone else changed the file since the sheet last read or wrote it: it
   // is not overwritten unasked. A file that was deleted is written again.
-  const Fingerprint now = FingerprintOf(file_);
-  if (now.exists && now != onDisk_) {
+  if (model_.FileChangedElsewhere()) {
     switch (askChanged_()) {
       case Changed::kOverwrite:
         break;
@@ -174,7 +136,7 @@ bool QuotationKeeper::Save() {
         return false;
     }
   }
-  return SaveTo(file_);
+  return SaveTo(File());
 }
 
 bool QuotationKeeper::SaveAs() {
@@ -183,41 +145,18 @@ bool QuotationKeeper::SaveAs() {
 }
 
 bool QuotationKeeper::SaveTo(const QString& path) {
-  const quotation::Quotation quotation{quotation::TextsOf(sheet_), offer_};
   std::string error;
-  if (!quotation::WriteFile(QDir::toNativeSeparators(path).toStdString(), quotation, error)) {
+  if (!model_.SaveTo(QDir::toNativeSeparators(path).toStdString(), error)) {
     Report(error);
     return false;
   }
-  file_ = QFileInfo(path).absoluteFilePath();
-  kept_ = quotation.texts;
-  keptOffer_ = offer_;
-  onDisk_ = FingerprintOf(file_);
-  lastFolder_ = QFileInfo(file_).absolutePath();
-  emit saved();
-  emit fileChanged();
+  lastFolder_ = QFileInfo(path).absolutePath();
   return true;
-}
-
-QuotationKeeper::Fingerprint QuotationKeeper::FingerprintOf(const QString& path) {
-  Fingerprint print;
-  const QFileInfo info(path);
-  if (!info.isFile()) return print;
-  print.exists = true;
-  print.size = info.size();
-  print.modified = info.lastModified();
-  QFile file(path);
-  if (file.open(QIODevice::ReadOnly)) {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    print.hash = hash.result();
-  }
-  return print;
 }
 
 // The sheet's own file, or a name from today's date in the last folder.
 QString QuotationKeeper::SuggestedPath() const {
-  if (!file_.isEmpty()) return file_;
+  if (model_.HasFile()) return File();
   const QString name = QStringLiteral("报价单-") +
                        QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
                        Utf8(quotation::kExtension);

@@ -6,17 +6,15 @@
 // changes (closing the window, opening another file) asks first; a sheet
 // that never had a file is left without asking.
 //
-// The keeper holds what it needs and no more: the sheet, a way to show a
-// restored quotation, and the widget its dialogs belong to.
+// The keeper holds what it needs and no more: the quotation's model, which
+// it reads and writes files through, and the widget its dialogs belong to.
 
-#include <QDateTime>
 #include <QMessageBox>
 #include <QObject>
 #include <QString>
 #include <functional>
-#include <optional>
 
-#include "quotation/quotation_file.h"
+#include "quotation/quotation_model.h"
 
 class QWidget;
 
@@ -26,12 +24,9 @@ class QuotationKeeper : public QObject {
   Q_OBJECT
 
  public:
-  // Shows a quotation read from a file (texts without a Change).
-  using Restorer = std::function<void(const quotation::FieldTexts&)>;
-
-  // Keeps the file of `sheet` for as long as `dialogParent` lives (its
-  // QObject parent), showing each opened file through `restore`.
-  QuotationKeeper(const CostSheet& sheet, Restorer restore, QWidget* dialogParent);
+  // Keeps the file of `model` for as long as `dialogParent` lives (its
+  // QObject parent).
+  QuotationKeeper(quotation::QuotationModel& model, QWidget* dialogParent);
 
   // Opens the quotation at `path`: asks about unsaved changes first, then
   // restores it exactly. A refused file is reported and changes nothing.
@@ -55,21 +50,6 @@ class QuotationKeeper : public QObject {
   // counts as changed.
   void Recovered(const quotation::Quotation& recovered, const QString& file);
 
-  // The file the sheet belongs to, or empty.
-  const QString& file() const { return file_; }
-
-  // The offer for the customer that the quotation holds, if it was given
-  // one; it is opened and saved with the sheet's texts. A new offer or an
-  // edit of it is a change of the quotation.
-  const std::optional<quotation::Offer>& offer() const { return offer_; }
-  void SetOffer(const quotation::Offer& offer);
-  // The sheet differs from what its file holds, or, without a file, from a
-  // new sheet: what a crash would lose.
-  bool Unsaved() const;
-  // The sheet belongs to a file and differs from what was last opened or
-  // saved there.
-  bool HasUnsavedChanges() const;
-
   // The dialogs, which tests replace: choose a file to save to (or open)
   // starting at `suggested`; empty when cancelled.
   enum class Choice { kSave, kOpen };
@@ -88,40 +68,17 @@ class QuotationKeeper : public QObject {
   // Installed on a widget, takes the drags and drops of one quotation file.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
- signals:
-  // The sheet was written to its file.
-  void saved();
-  // The sheet was opened, saved or recovered: its file, or what the file
-  // holds, is another now.
-  void fileChanged();
-  // SetOffer changed the offer.
-  void offerChanged();
-
  private:
-  // The file as the sheet last read or wrote it.
-  struct Fingerprint {
-    bool exists = false;
-    qint64 size = 0;
-    QDateTime modified;
-    QByteArray hash;
-    bool operator==(const Fingerprint&) const = default;
-  };
-  static Fingerprint FingerprintOf(const QString& path);
-
   bool SaveTo(const QString& path);
   QString SuggestedPath() const;
   // The folder of the last file opened or saved, else Documents.
   QString LastFolder() const;
   void Report(const std::string& error);
 
-  const CostSheet& sheet_;
-  Restorer restore_;
+  QString File() const;
+
+  quotation::QuotationModel& model_;
   QWidget* dialogParent_;
-  QString file_;
-  quotation::FieldTexts kept_;  // what the file holds; a new sheet's texts without one
-  std::optional<quotation::Offer> offer_;
-  std::optional<quotation::Offer> keptOffer_;  // the offer the file holds
-  Fingerprint onDisk_;
   QString lastFolder_;  // empty until a file is opened or saved
   FileChooser chooseFile_;
   Question ask_;

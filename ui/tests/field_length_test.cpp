@@ -153,7 +153,7 @@ class FieldLengthTest : public QObject {
     for (const auto& info : kelvora::kFields)
       texts[Index(info.field)] = std::string(info.defaultText);
     texts[Index(Field::TxtWireType)] = std::string(100'000, 'x');
-    window_->RestoreQuotation(texts);
+    window_->model().Recover({texts, std::nullopt}, {});
     QLineEdit* edit = window_->lineEdit(Field::TxtWireType);
     QCOMPARE(edit->text().size(), 100'000);
 

@@ -98,7 +98,7 @@ class FileCommandsTest : public QObject {
     QCOMPARE(chosen_,
              QStringList{QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
                              .filePath(suggested)});
-    QCOMPARE(keeper().file(), answer_);
+    QCOMPARE(QString::fromStdString(window_->model().file()), answer_);
 
     type(Field::TxtWireWg, QStringLiteral("3"));
     QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier);
@@ -113,7 +113,7 @@ class FileCommandsTest : public QObject {
     QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(chosen_.size(), 2);
     QCOMPARE(chosen_.last(), path(QStringLiteral("first.kvq")));
-    QCOMPARE(keeper().file(), answer_);
+    QCOMPARE(QString::fromStdString(window_->model().file()), answer_);
     QVERIFY(QFile::exists(answer_));
   }
 
@@ -146,7 +146,7 @@ class FileCommandsTest : public QObject {
         shown.contains(QDir::toNativeSeparators(file) + QStringLiteral("：无法保存（磁盘已满）")),
         qPrintable(shown));
     QVERIFY(window_->windowHandle()->title().startsWith(QStringLiteral("q.kvq* - ")));
-    QVERIFY(keeper().HasUnsavedChanges());
+    QVERIFY(window_->model().HasFile() && window_->model().Modified());
     QVERIFY(read.open(QIODevice::ReadOnly));
     QCOMPARE(read.readAll(), before);
     QCOMPARE(QDir(copies).entryList({QStringLiteral("*.kvq")}, QDir::Files), copy);
@@ -214,7 +214,7 @@ class FileCommandsTest : public QObject {
     QCOMPARE(window_->panel(4)->text(), QStringLiteral("￥999.99"));
     QVERIFY(window_->lineEdit(Field::TxtWireCost)->toolTip().isEmpty());
     QCOMPARE(QApplication::focusWidget(), window_->fieldWidget(Field::TxtWireType));
-    QVERIFY(!keeper().HasUnsavedChanges());
+    QVERIFY(!(window_->model().HasFile() && window_->model().Modified()));
   }
 
   void only_a_sheet_with_a_file_asks_before_closing() {
@@ -239,7 +239,7 @@ class FileCommandsTest : public QObject {
     window_->close();
     QCOMPARE(asked_, 2);
     QVERIFY(!window_->isVisible());
-    QVERIFY(!keeper().HasUnsavedChanges());
+    QVERIFY(!(window_->model().HasFile() && window_->model().Modified()));
   }
 
   void a_dropped_quotation_opens() {
@@ -256,7 +256,7 @@ class FileCommandsTest : public QObject {
     QApplication::sendEvent(target, &drop);
     QTRY_COMPARE(text(Field::TxtWireType), QStringLiteral("拖入"));
     QCOMPARE(text(Field::TxtCoreType), QString());  // the path is not typed into the field
-    QCOMPARE(keeper().file(), file);
+    QCOMPARE(QString::fromStdString(window_->model().file()), file);
   }
 
   // The window and kelvora-quote take the same file and the same edits to

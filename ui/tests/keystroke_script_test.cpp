@@ -31,42 +31,47 @@ class KeystrokeScriptTest : public QObject {
   kelvora::testing::ModalWatch modals_;
 
  private slots:
+  // A row per seed, so a failure names the seed that replays it.
+  void widgets_show_what_the_sheet_holds_data() {
+    QTest::addColumn<std::uint32_t>("seed");
+    for (std::uint32_t seed = 1; seed <= 6; ++seed) QTest::addRow("seed %u", seed) << seed;
+  }
+
   void widgets_show_what_the_sheet_holds() {
-    for (std::uint32_t seed = 1; seed <= 6; ++seed) {
-      FrmCostList window;
-      window.Load();
-      window.Open();
-      QVERIFY(QTest::qWaitForWindowActive(&window));
-      std::mt19937 rng(seed);
-      auto next = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    QFETCH(std::uint32_t, seed);
+    FrmCostList window;
+    window.Load();
+    window.Open();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    std::mt19937 rng(seed);
+    auto next = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
 
-      for (int step = 0; step < 60; ++step) {
-        const auto field = static_cast<Field>(next(static_cast<int>(kelvora::kFieldCount)));
-        QWidget* widget = window.fieldWidget(field);
-        widget->setFocus();
-        QTRY_VERIFY(widget->hasFocus());
-        QLineEdit* edit = window.lineEdit(field);
-        const int action = next(10);
-        if (field == Field::Combo1 && action == 0) {
-          QTest::keyClick(window.combo(), next(2) ? Qt::Key_Down : Qt::Key_Up);
-        } else if (action <= 5) {
-          edit->end(false);
-          TypeText(edit, kPieces[next(static_cast<int>(kPieces.size()))]);
-        } else if (action <= 7) {
-          edit->end(false);
-          QTest::keyClick(edit, Qt::Key_Backspace);
-        } else {
-          edit->selectAll();
-          TypeText(edit, kPieces[next(static_cast<int>(kPieces.size()))]);
-        }
+    for (int step = 0; step < 60; ++step) {
+      const auto field = static_cast<Field>(next(static_cast<int>(kelvora::kFieldCount)));
+      QWidget* widget = window.fieldWidget(field);
+      widget->setFocus();
+      QTRY_VERIFY(widget->hasFocus());
+      QLineEdit* edit = window.lineEdit(field);
+      const int action = next(10);
+      if (field == Field::Combo1 && action == 0) {
+        QTest::keyClick(window.combo(), next(2) ? Qt::Key_Down : Qt::Key_Up);
+      } else if (action <= 5) {
+        edit->end(false);
+        TypeText(edit, kPieces[next(static_cast<int>(kPieces.size()))]);
+      } else if (action <= 7) {
+        edit->end(false);
+        QTest::keyClick(edit, Qt::Key_Backspace);
+      } else {
+        edit->selectAll();
+        TypeText(edit, kPieces[next(static_cast<int>(kPieces.size()))]);
+      }
 
-        for (const auto& info : kelvora::kFields) {
-          const std::string& held = window.sheet().Text(info.field);
-          QCOMPARE(window.lineEdit(info.field)->text(), QString::fromStdString(held));
-        }
-        for (int p = 1; p <= kelvora::kPanelCount; ++p) {
-          QCOMPARE(window.panel(p)->text(), QString::fromStdString(window.sheet().PanelText(p)));
-        }
+      for (const auto& info : kelvora::kFields) {
+        const std::string& held = window.sheet().Text(info.field);
+        QCOMPARE(window.lineEdit(info.field)->text(), QString::fromStdString(held));
+      }
+      for (int p = 1; p <= kelvora::kPanelCount; ++p) {
+        QCOMPARE(window.panel(p)->text(), QString::fromStdString(window.sheet().PanelText(p)));
       }
     }
   }

@@ -119,7 +119,7 @@ class OfferDialogTest : public QObject {
     window_->ShowOfferDialog();
     QCOMPARE(edit("customer")->text().size(), kelvora::kMaxFieldLength);
     type(edit("product"), QStringLiteral("S11"));
-    QCOMPARE(window_->quotationKeeper().offer()->customer.size(),
+    QCOMPARE(window_->model().offer()->customer.size(),
              static_cast<std::size_t>(kelvora::kMaxFieldLength));
     dialog().close();
   }
@@ -129,7 +129,7 @@ class OfferDialogTest : public QObject {
     QCOMPARE(edit("quantity")->text(), QStringLiteral("1"));
     QVERIFY(edit("number")->text().startsWith(
         QDate::currentDate().toString(QStringLiteral("yyyyMMdd-"))));
-    QVERIFY(!window_->quotationKeeper().offer());
+    QVERIFY(!window_->model().offer());
     dialog().close();
   }
 
@@ -139,7 +139,7 @@ class OfferDialogTest : public QObject {
     window_->ShowOfferDialog();
     type(edit("customer"), QStringLiteral("上海东方电气"));
     QVERIFY(window_->isWindowModified());
-    QVERIFY(window_->quotationKeeper().HasUnsavedChanges());
+    QVERIFY((window_->model().HasFile() && window_->model().Modified()));
     QVERIFY(window_->quotationKeeper().Save());
     QVERIFY(!window_->isWindowModified());
     quotation::Quotation back;
@@ -165,13 +165,11 @@ class OfferDialogTest : public QObject {
   void a_value_out_of_range_is_said_and_not_taken() {
     window_->ShowOfferDialog();
     type(edit("quantity"), QStringLiteral("12"));
-    QCOMPARE(QString::fromStdString(window_->quotationKeeper().offer()->quantity),
-             QStringLiteral("12"));
+    QCOMPARE(QString::fromStdString(window_->model().offer()->quantity), QStringLiteral("12"));
     type(edit("quantity"), QStringLiteral("0"));
     QVERIFY2(dialog().note().contains(QStringLiteral("quantity 须是 1 到 999999999 的整数")),
              qPrintable(dialog().note()));
-    QCOMPARE(QString::fromStdString(window_->quotationKeeper().offer()->quantity),
-             QStringLiteral("12"));
+    QCOMPARE(QString::fromStdString(window_->model().offer()->quantity), QStringLiteral("12"));
     dialog().close();
   }
 

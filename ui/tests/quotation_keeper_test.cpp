@@ -1,6 +1,6 @@
-// The quotation keeper on its own: a sheet, a restore callback that counts
-// what it was given, a plain widget for its dialogs, and its file dialogs
-// and question replaced.
+// The quotation keeper on its own: a quotation's model, whose replaced
+// quotations are counted, a plain widget for its dialogs, and its file
+// dialogs and question replaced.
 
 #include <QDir>
 #include <QFile>
@@ -11,11 +11,11 @@
 #include <memory>
 
 #include "quotation/quotation_file.h"
+#include "quotation/quotation_model.h"
 #include "quotation/tests/full_disk.h"
 #include "resources/tests/modal_watch.h"
 #include "ui/quotation_keeper.h"
 
-using kelvora::CostSheet;
 using kelvora::Field;
 using kelvora::ui::QuotationKeeper;
 namespace quotation = kelvora::quotation;
@@ -25,7 +25,7 @@ class QuotationKeeperTest : public QObject {
 
   QTemporaryDir dir_;
   std::unique_ptr<kelvora::testing::ModalWatch> modals_;
-  std::unique_ptr<CostSheet> sheet_;
+  std::unique_ptr<quotation::QuotationModel> model_;
   std::unique_ptr<QWidget> parent_;
   QuotationKeeper* keeper_ = nullptr;  // a child of parent_
   QList<quotation::FieldTexts> restored_;
@@ -53,20 +53,16 @@ class QuotationKeeperTest : public QObject {
  private slots:
   void init() {
     modals_ = std::make_unique<kelvora::testing::ModalWatch>();
-    sheet_ = std::make_unique<CostSheet>();
+    model_ = std::make_unique<quotation::QuotationModel>();
     parent_ = std::make_unique<QWidget>();
     restored_.clear();
     chosen_.clear();
     answer_.clear();
     asked_ = 0;
     reply_ = QMessageBox::Cancel;
-    keeper_ = new QuotationKeeper(
-        *sheet_,
-        [this](const quotation::FieldTexts& texts) {
-          restored_ << texts;
-          sheet_->Restore(texts);
-        },
-        parent_.get());
+    keeper_ = new QuotationKeeper(*model_, parent_.get());
+    QObject::connect(model_.get(), &quotation::QuotationModel::replaced,
+                     [this] { restored_ << model_->Current().texts; });
     keeper_->setFileChooser([this](QuotationKeeper::Choice, const QString& suggested) {
       chosen_ << suggested;
       return answer_;
@@ -78,7 +74,7 @@ class QuotationKeeperTest : public QObject {
   }
   void cleanup() {
     parent_.reset();
-    sheet_.reset();
+    model_.reset();
     QVERIFY2(modals_->shown().isEmpty(), "a dialog came up that the test did not expect");
     modals_.reset();
   }
@@ -87,12 +83,12 @@ class QuotationKeeperTest : public QObject {
     QVERIFY(keeper_->Open(writeFile(QStringLiteral("q.kvq"), Field::TxtWireType, "QZ-2")));
     QCOMPARE(restored_.size(), 1);
     QCOMPARE(restored_.front()[kelvora::Index(Field::TxtWireType)], std::string("QZ-2"));
-    QCOMPARE(keeper_->file(), path(QStringLiteral("q.kvq")));
-    QVERIFY(!keeper_->HasUnsavedChanges());
+    QCOMPARE(QString::fromStdString(model_->file()), path(QStringLiteral("q.kvq")));
+    QVERIFY(!(model_->HasFile() && model_->Modified()));
   }
 
   void a_refused_file_is_reported_to_the_dialog_parent_and_changes_nothing() {
-    sheet_->SetText(Field::TxtWireWg, "2");
+    model_->SetText(Field::TxtWireWg, "2");
     const QString bad = path(QStringLiteral("bad.kvq"));
     QFile f(bad);
     QVERIFY(f.open(QIODevice::WriteOnly));
@@ -104,23 +100,23 @@ class QuotationKeeperTest : public QObject {
                  shown.contains(QStringLiteral("由更新的版本制作")),
              qPrintable(shown));
     QVERIFY(restored_.isEmpty());
-    QCOMPARE(sheet_->Text(Field::TxtWireCost), std::string("90.00"));
-    QVERIFY(keeper_->file().isEmpty());
+    QCOMPARE(model_->sheet().Text(Field::TxtWireCost), std::string("90.00"));
+    QVERIFY(QString::fromStdString(model_->file()).isEmpty());
   }
 
   void save_asks_for_a_file_once_then_keeps_to_it() {
     answer_ = path(QStringLiteral("first.kvq"));
     QVERIFY(keeper_->Save());
-    sheet_->SetText(Field::TxtWireWg, "3");
-    QVERIFY(keeper_->HasUnsavedChanges());
+    model_->SetText(Field::TxtWireWg, "3");
+    QVERIFY((model_->HasFile() && model_->Modified()));
     QVERIFY(keeper_->Save());
     QCOMPARE(chosen_.size(), 1);
     QCOMPARE(saved(answer_, Field::TxtWireCost), std::string("135.00"));
-    QVERIFY(!keeper_->HasUnsavedChanges());
+    QVERIFY(!(model_->HasFile() && model_->Modified()));
 
     answer_.clear();  // Save As cancelled: still the first file
     QVERIFY(!keeper_->SaveAs());
-    QCOMPARE(keeper_->file(), path(QStringLiteral("first.kvq")));
+    QCOMPARE(QString::fromStdString(model_->file()), path(QStringLiteral("first.kvq")));
   }
 
   // What leaving the sheet does, by whether it has a file, whether it
@@ -152,7 +148,7 @@ class QuotationKeeperTest : public QObject {
     QFETCH(bool, savedAfter);
     const QString file = writeFile(QStringLiteral("a.kvq"), Field::TxtCoreWg, "");
     if (hasFile) QVERIFY(keeper_->Open(file));
-    if (changed) sheet_->SetText(Field::TxtCoreWg, "7");
+    if (changed) model_->SetText(Field::TxtCoreWg, "7");
     reply_ = static_cast<QMessageBox::StandardButton>(reply);
     QCOMPARE(keeper_->MayLeaveSheet(), mayLeave);
     QCOMPARE(asked_, asks ? 1 : 0);
@@ -191,7 +187,7 @@ class QuotationKeeperTest : public QObject {
     });
     const QString file = writeFile(QStringLiteral("q.kvq"), Field::TxtWireType, "");
     QVERIFY(keeper_->Open(file));
-    sheet_->SetText(Field::TxtWireType, "ours");
+    model_->SetText(Field::TxtWireType, "ours");
     if (meanwhile == QStringLiteral("change")) {
       writeFile(QStringLiteral("q.kvq"), Field::TxtWireType, "theirs");
     } else if (meanwhile == QStringLiteral("delete")) {
@@ -203,7 +199,7 @@ class QuotationKeeperTest : public QObject {
     QCOMPARE(askedChanged, asks ? 1 : 0);
     QCOMPARE(saved(file, Field::TxtWireType), fileHolds);
     QCOMPARE(QFile::exists(answer_), savedAs);
-    QCOMPARE(keeper_->HasUnsavedChanges(), fileHolds == "theirs" && !savedAs);
+    QCOMPARE((model_->HasFile() && model_->Modified()), fileHolds == "theirs" && !savedAs);
   }
 
   // A save onto a full disk writes the file whole, or is reported with the
@@ -233,17 +229,17 @@ class QuotationKeeperTest : public QObject {
     QVERIFY(keeper_->Open(file));
     disk.Fill(left);
     const std::string typed(static_cast<std::size_t>(length), 'x');
-    sheet_->SetText(Field::TxtWireType, typed);
+    model_->SetText(Field::TxtWireType, typed);
     QCOMPARE(keeper_->Save(), fits);
     if (fits) {
       QCOMPARE(saved(file, Field::TxtWireType), typed);
-      QVERIFY(!keeper_->HasUnsavedChanges());
+      QVERIFY(!(model_->HasFile() && model_->Modified()));
     } else {
       const QString shown = modals_->TakeMessage();
       QVERIFY2(
           shown.contains(QDir::toNativeSeparators(file) + QStringLiteral("：无法保存（磁盘已满）")),
           qPrintable(shown));
-      QVERIFY(keeper_->HasUnsavedChanges());
+      QVERIFY((model_->HasFile() && model_->Modified()));
       QVERIFY(read.open(QIODevice::ReadOnly));
       QCOMPARE(read.readAll(), before);
     }
@@ -253,17 +249,17 @@ class QuotationKeeperTest : public QObject {
 
   void opening_another_file_asks_first_and_a_cancel_keeps_the_sheet() {
     QVERIFY(keeper_->Open(writeFile(QStringLiteral("a.kvq"), Field::TxtCoreWg, "")));
-    sheet_->SetText(Field::TxtWireWg, "2");
+    model_->SetText(Field::TxtWireWg, "2");
     answer_ = writeFile(QStringLiteral("b.kvq"), Field::TxtCoreWg, "7");
     QVERIFY(!keeper_->OpenChosen());
     QCOMPARE(asked_, 1);
     QCOMPARE(restored_.size(), 1);
-    QCOMPARE(sheet_->Text(Field::TxtWireWg), std::string("2"));
+    QCOMPARE(model_->sheet().Text(Field::TxtWireWg), std::string("2"));
     QCOMPARE(chosen_, QStringList{path(QStringLiteral("a.kvq"))});  // starts at the sheet's file
     reply_ = QMessageBox::Discard;
     QVERIFY(keeper_->OpenChosen());
-    QCOMPARE(sheet_->Text(Field::TxtCoreWg), std::string("7"));
-    QCOMPARE(keeper_->file(), answer_);
+    QCOMPARE(model_->sheet().Text(Field::TxtCoreWg), std::string("7"));
+    QCOMPARE(QString::fromStdString(model_->file()), answer_);
   }
 };
 

@@ -151,8 +151,8 @@ class RecoveryCopyTest : public QObject {
     window_->OfferRecovery();
     QCOMPARE(asked_, 1);
     QCOMPARE(shown(), opened);
-    QCOMPARE(window_->quotationKeeper().file(), file);
-    QVERIFY(window_->quotationKeeper().HasUnsavedChanges());
+    QCOMPARE(QString::fromStdString(window_->model().file()), file);
+    QVERIFY((window_->model().HasFile() && window_->model().Modified()));
     QCOMPARE(QApplication::focusWidget(), window_->fieldWidget(Field::TxtWireType));
     QTRY_COMPARE_WITH_TIMEOUT(copies().size(), 1, 3000);  // the window's own copy now
     QVERIFY(!copies().contains(QStringLiteral("left.kvq")));
@@ -168,7 +168,7 @@ class RecoveryCopyTest : public QObject {
                                  .validDays = "30",
                                  .number = "KQ-3",
                                  .remarks = ""};
-    window_->quotationKeeper().SetOffer(offer);
+    window_->model().SetOffer(offer);
     QTRY_COMPARE_WITH_TIMEOUT(copies().size(), 1, 3000);
     window_->recoveryCopy().WaitForWrites();
     quotation::Quotation copied;
@@ -189,8 +189,8 @@ class RecoveryCopyTest : public QObject {
     window_->recoveryCopy().setQuestion([] { return true; });
     window_->quotationKeeper().setQuestion([] { return QMessageBox::Discard; });
     window_->OfferRecovery();
-    QCOMPARE(window_->quotationKeeper().offer(), std::optional<quotation::Offer>(offer));
-    QVERIFY(window_->quotationKeeper().HasUnsavedChanges());
+    QCOMPARE(window_->model().offer(), std::optional<quotation::Offer>(offer));
+    QVERIFY((window_->model().HasFile() && window_->model().Modified()));
   }
 
   void copies_are_offered_newest_first_and_a_discarded_one_goes() {

@@ -1,0 +1,142 @@
+#include "quotation/quotation_model.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+
+#include "quotation/system_files.h"
+
+namespace kelvora::quotation {
+namespace {
+
+QString FromUtf8(const std::string& s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+std::string Absolute(const std::string& path) {
+  return QFileInfo(FromUtf8(path)).absoluteFilePath().toStdString();
+}
+
+}  // namespace
+
+Fingerprint Fingerprint::Of(const std::string& path) {
+  Fingerprint print;
+  QFile file(FromUtf8(path));
+  std::string unused;
+  if (!OpenRegularFile(file, unused)) return print;
+  const QFileInfo info(file);
+  print.exists = true;
+  print.size = info.size();
+  print.modified = info.lastModified();
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  hash.addData(&file);
+  print.hash = hash.result();
+  return print;
+}
+
+QuotationModel::QuotationModel(QObject* parent)
+    : QObject(parent), kept_{StartUpTexts(), std::nullopt} {}
+
+void QuotationModel::SetText(Field f, std::string_view text) {
+  sheet_.SetText(f, text);
+  emit edited();
+  Settle();
+}
+
+void QuotationModel::ChooseComboEntry(std::size_t index) {
+  sheet_.ChooseComboEntry(index);
+  emit edited();
+  Settle();
+}
+
+void QuotationModel::SetOffer(const Offer& offer) {
+  if (offer_ == offer) return;
+  offer_ = offer;
+  emit edited();
+  Settle();
+}
+
+Quotation QuotationModel::Current() const {
+  return {TextsOf(sheet_), offer_};
+}
+
+// Field by field, without a copy: asked after every edit.
+bool QuotationModel::Modified() const {
+  if (offer_ != kept_.offer) return true;
+  for (const FieldInfo& info : kFields) {
+    if (sheet_.Text(info.field) != kept_.texts[Index(info.field)]) return true;
+  }
+  return false;
+}
+
+bool QuotationModel::FileChangedElsewhere() const {
+  if (file_.empty()) return false;
+  const Fingerprint now = Fingerprint::Of(file_);
+  return now.exists && now != onDisk_;
+}
+
+bool QuotationModel::Open(const std::string& path, std::string& error) {
+  Quotation read;
+  if (!ReadFile(path, read, error)) return false;
+  Show(read);
+  file_ = Absolute(path);
+  kept_ = Current();
+  onDisk_ = Fingerprint::Of(file_);
+  emit fileChanged();
+  Settle();
+  return true;
+}
+
+bool QuotationModel::Open(std::string_view name, std::string_view bytes, std::string& error) {
+  Quotation read;
+  if (!ReadBytes(name, bytes, read, error)) return false;
+  Show(read);
+  file_.clear();
+  kept_ = Current();
+  onDisk_ = {};
+  emit fileChanged();
+  Settle();
+  return true;
+}
+
+bool QuotationModel::SaveTo(const std::string& path, std::string& error) {
+  const Quotation saved = Current();
+  if (!WriteFile(path, saved, error)) return false;
+  file_ = Absolute(path);
+  kept_ = saved;
+  onDisk_ = Fingerprint::Of(file_);
+  emit fileChanged();
+  Settle();
+  return true;
+}
+
+void QuotationModel::Recover(const Quotation& recovered, const std::string& file) {
+  Show(recovered);
+  file_ = file.empty() ? std::string() : Absolute(file);
+  kept_ = Quotation{StartUpTexts(), std::nullopt};
+  onDisk_ = {};
+  if (!file_.empty()) {
+    // What the file holds now, as far as it can be read: the recovered texts
+    // are unsaved changes to it.
+    std::string unreadable;
+    ReadFile(file_, kept_, unreadable);
+    onDisk_ = Fingerprint::Of(file_);
+  }
+  emit fileChanged();
+  Settle();
+}
+
+void QuotationModel::Show(const Quotation& shown) {
+  sheet_.Restore(shown.texts);
+  offer_ = shown.offer;
+  emit replaced();
+}
+
+void QuotationModel::Settle() {
+  const bool modified = Modified();
+  if (modified == modified_) return;
+  modified_ = modified;
+  emit modifiedChanged(modified);
+}
+
+}  // namespace kelvora::quotation

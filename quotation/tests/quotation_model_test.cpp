@@ -1,0 +1,142 @@
+#include "quotation/quotation_model.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <vector>
+
+namespace kelvora::quotation {
+namespace {
+
+// What the model said, in order.
+struct Heard {
+  int edited = 0;
+  int fileChanged = 0;
+  std::vector<bool> modified;
+
+  explicit Heard(QuotationModel& model) {
+    QObject::connect(&model, &QuotationModel::edited, [this] { ++edited; });
+    QObject::connect(&model, &QuotationModel::fileChanged, [this] { ++fileChanged; });
+    QObject::connect(&model, &QuotationModel::modifiedChanged,
+                     [this](bool m) { modified.push_back(m); });
+  }
+};
+
+class QuotationModelTest : public ::testing::Test {
+ protected:
+  std::string Path(const char* name) const {
+    return dir_.filePath(QString::fromLatin1(name)).toStdString();
+  }
+
+  QTemporaryDir dir_;
+};
+
+TEST_F(QuotationModelTest, AnEditRunsTheSheetsCascade) {
+  QuotationModel model;
+  model.SetText(Field::TxtWireWg, "20");
+  EXPECT_EQ(model.sheet().Text(Field::TxtWireCost), "900.00");
+}
+
+TEST_F(QuotationModelTest, AnEditAndItsUndoingAreHeardOnceEach) {
+  QuotationModel model;
+  Heard heard(model);
+  EXPECT_FALSE(model.Modified());
+  const std::string before = model.sheet().Text(Field::TxtWireType);
+  model.SetText(Field::TxtWireType, "Q");
+  model.SetText(Field::TxtWireType, "QZ");
+  EXPECT_TRUE(model.Modified());
+  model.SetText(Field::TxtWireType, before);
+  EXPECT_FALSE(model.Modified());
+  EXPECT_EQ(heard.edited, 3);
+  EXPECT_EQ(heard.modified, (std::vector<bool>{true, false}));
+}
+
+TEST_F(QuotationModelTest, TheOfferIsPartOfTheQuotation) {
+  QuotationModel model;
+  Heard heard(model);
+  Offer offer;
+  offer.customer = "上海东方电气";
+  model.SetOffer(offer);
+  model.SetOffer(offer);  // the same again: nothing
+  EXPECT_TRUE(model.Modified());
+  EXPECT_EQ(heard.edited, 1);
+  ASSERT_TRUE(model.Current().offer);
+  EXPECT_EQ(model.Current().offer->customer, "上海东方电气");
+}
+
+TEST_F(QuotationModelTest, ASaveMakesTheFileTheQuotationsAndAnOpenShowsItExactly) {
+  QuotationModel model;
+  model.SetText(Field::TxtWireType, "QZ-2 1.0");
+  model.SetText(Field::TxtWireWg, "3");
+  model.SetOffer(Offer{});
+  Heard heard(model);
+  std::string error;
+  ASSERT_TRUE(model.SaveTo(Path("q.kvq"), error)) << error;
+  EXPECT_FALSE(model.Modified());
+  EXPECT_EQ(model.file(),
+            QFileInfo(QString::fromStdString(Path("q.kvq"))).absoluteFilePath().toStdString());
+  EXPECT_EQ(heard.fileChanged, 1);
+  EXPECT_EQ(heard.modified, (std::vector<bool>{false}));
+
+  QuotationModel opened;
+  ASSERT_TRUE(opened.Open(Path("q.kvq"), error)) << error;
+  EXPECT_FALSE(opened.Modified());
+  EXPECT_EQ(opened.Current().texts, model.Current().texts);
+  EXPECT_EQ(opened.offer(), model.offer());
+}
+
+TEST_F(QuotationModelTest, AFailedOpenOrSaveChangesNothing) {
+  QuotationModel model;
+  model.SetText(Field::TxtWireWg, "3");
+  Heard heard(model);
+  std::string error;
+  EXPECT_FALSE(model.Open(Path("missing.kvq"), error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(model.SaveTo(Path("no-such-folder/q.kvq"), error));
+  EXPECT_TRUE(model.Modified());
+  EXPECT_FALSE(model.HasFile());
+  EXPECT_EQ(model.sheet().Text(Field::TxtWireWg), "3");
+  EXPECT_EQ(heard.fileChanged, 0);
+  EXPECT_TRUE(heard.modified.empty());
+}
+
+TEST_F(QuotationModelTest, ARecoveredCopyIsModifiedAgainstWhatItsFileHoldsNow) {
+  QuotationModel saved;
+  saved.SetText(Field::TxtWireWg, "3");
+  std::string error;
+  ASSERT_TRUE(saved.SaveTo(Path("q.kvq"), error)) << error;
+
+  Quotation copy = saved.Current();
+  copy.texts[Index(Field::TxtWireType)] = "typed after the save";
+  QuotationModel model;
+  model.Recover(copy, Path("q.kvq"));
+  EXPECT_TRUE(model.HasFile());
+  EXPECT_TRUE(model.Modified());
+  model.SetText(Field::TxtWireType, saved.sheet().Text(Field::TxtWireType));
+  EXPECT_FALSE(model.Modified()) << "back to what the file holds";
+
+  QuotationModel withoutFile;
+  withoutFile.Recover(copy, {});
+  EXPECT_FALSE(withoutFile.HasFile());
+  EXPECT_TRUE(withoutFile.Modified()) << "a new quotation's texts are what it is held against";
+}
+
+TEST_F(QuotationModelTest, AFileChangedElsewhereIsToldButADeletedOneIsNot) {
+  QuotationModel model;
+  std::string error;
+  ASSERT_TRUE(model.SaveTo(Path("q.kvq"), error)) << error;
+  EXPECT_FALSE(model.FileChangedElsewhere());
+  {
+    QFile other(QString::fromStdString(Path("q.kvq")));
+    ASSERT_TRUE(other.open(QIODevice::Append));
+    other.write(" ");
+  }
+  EXPECT_TRUE(model.FileChangedElsewhere());
+  QFile::remove(QString::fromStdString(Path("q.kvq")));
+  EXPECT_FALSE(model.FileChangedElsewhere());
+}
+
+}  // namespace
+}  // namespace kelvora::quotation
