@@ -101,6 +101,8 @@ bool WriteBytes(const std::string& path, const std::string& bytes, std::string& 
 
 // Writes a copy made by SerializeRecoveryCopy, as WriteFile writes.
 bool WriteRecoveryCopy(const std::string& path, const std::string& document, std::string& error);
+// Reads one as ReadFile reads, but only a regular file of the user's own
+// that is no link (OpenOwnRegularFile).
 bool ReadRecoveryCopy(const std::string& path, FieldTexts& texts, std::string& file,
                       std::string& error);
 bool ReadRecoveryCopy(const std::string& path, Quotation& quotation, std::string& file,
