@@ -292,11 +292,12 @@ bool ReadBytes(std::string_view name, std::string_view bytes, Quotation& quotati
 namespace {
 
 // The bytes of the regular file at `path`, one past the size limit at most,
-// so that a larger file is refused whatever its size.
-bool ReadQuotationBytes(const std::string& path, QByteArray& bytes, std::string& error) {
+// so that a larger file is refused whatever its size; opened by `open`.
+bool ReadQuotationBytes(const std::string& path, QByteArray& bytes, std::string& error,
+                        bool (*open)(QFile&, std::string&) = OpenRegularFile) {
   QFile file(QString::fromStdString(path));
   std::string reason;
-  if (!OpenRegularFile(file, reason)) {
+  if (!open(file, reason)) {
     error = NamedError(path, reason);
     return false;
   }
@@ -395,8 +396,9 @@ bool ReadRecoveryCopy(const std::string& path, Quotation& quotation, std::string
   QByteArray bytes;
   QJsonObject root;
   Quotation read = quotation;
-  if (!ReadQuotationBytes(path, bytes, error) || !ReadRoot(path, View(bytes), root, error) ||
-      !ReadObject(path, root, read, error)) {
+  // A copy lies in the program's own folder: a link there is not followed.
+  if (!ReadQuotationBytes(path, bytes, error, OpenOwnRegularFile) ||
+      !ReadRoot(path, View(bytes), root, error) || !ReadObject(path, root, read, error)) {
     return false;
   }
   const QJsonValue member = root.value(QStringLiteral("file"));

@@ -112,6 +112,8 @@ bool WriteBytes(const std::string& path, std::string_view bytes, std::string& er
 bool WriteRecoveryCopy(const std::string& path, const std::string& document, std::string& error);
 bool WriteRecoveryCopy(const std::string& path, const std::string& document, std::string& error,
                        SaveSteps& steps);
+// Reads one as ReadFile reads, but only a regular file of the user's own
+// that is no link (OpenOwnRegularFile).
 bool ReadRecoveryCopy(const std::string& path, FieldTexts& texts, std::string& file,
                       std::string& error);
 bool ReadRecoveryCopy(const std::string& path, Quotation& quotation, std::string& file,

@@ -476,3 +476,74 @@ bool OpenRegularFile(QFile& file, std::string& reason) {
 #endif
 
 }  // namespace kelvora::quotation
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <QDir>
+#endif
+
+namespace kelvora::quotation {
+
+#ifdef _WIN32
+
+bool OpenOwnRegularFile(QFile& file, std::string& reason) {
+  // The reparse point itself is opened, not what it points to.
+  const HANDLE handle = CreateFileW(
+      reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(file.fileName()).utf16()),
+      GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    reason = "无法读取（" + SystemReason(LastSystemError()) + "）";
+    return false;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(handle, &info) || GetFileType(handle) != FILE_TYPE_DISK ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+    reason = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0
+                 ? "是符号链接或连接点，没有打开"
+                 : "不是普通文件";
+    CloseHandle(handle);
+    return false;
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(handle);
+    reason = "无法读取";
+    return false;
+  }
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    _close(fd);
+    reason = "无法读取（" + file.errorString().toStdString() + "）";
+    return false;
+  }
+  return true;
+}
+
+#else
+
+bool OpenOwnRegularFile(QFile& file, std::string& reason) {
+  const QByteArray name = QFile::encodeName(file.fileName());
+  const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) {
+    reason = errno == ELOOP ? "是符号链接，没有打开" : "无法读取（" + SystemReason(errno) + "）";
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+    reason = S_ISREG(st.st_mode) ? "属于其他用户，没有打开" : "不是普通文件";
+    ::close(fd);
+    return false;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    reason = "无法读取（" + file.errorString().toStdString() + "）";
+    return false;
+  }
+  return true;
+}
+
+#endif
+
+}  // namespace kelvora::quotation

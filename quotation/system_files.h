@@ -94,3 +94,13 @@ void RemoveLeftTemporaries(const QString& target);
 bool OpenRegularFile(QFile& file, std::string& reason);
 
 }  // namespace kelvora::quotation
+
+namespace kelvora::quotation {
+
+// Opens `file` for reading as OpenRegularFile does, but only a regular file
+// that is itself at that name, never through a symbolic link (on Windows any
+// reparse point: a link, a junction), and on POSIX systems only one that the
+// user owns. For the files the program keeps in a folder of its own.
+bool OpenOwnRegularFile(QFile& file, std::string& reason);
+
+}  // namespace kelvora::quotation

@@ -56,7 +56,8 @@ FrmCostList::FrmCostList(QWidget* parent)
              [this](std::optional<Field> target) -> ErrorMark& { return MarkOf(target); }) {
   setObjectName(QStringLiteral("FrmCostList"));
   // A parentless tool window does not keep the program running unless it
-  // says so; the program ends when the last of its windows closes.
+  // says so; the program ends when the last of its windows closes (each
+  // main window and the about box say so).
   setAttribute(Qt::WA_QuitOnClose);
   setWindowTitle(AppTitle());
   setWindowIcon(look::AppIcon());
@@ -77,6 +78,7 @@ FrmCostList::~FrmCostList() {
 }
 
 about::AboutBox& FrmCostList::aboutBox() {
+  if (aboutBoxSource_) return aboutBoxSource_();
   if (!aboutBox_) aboutBox_ = std::make_unique<about::AboutBox>();
   return *aboutBox_;
 }
@@ -173,10 +175,8 @@ void FrmCostList::closeEvent(QCloseEvent* event) {
   QMainWindow::closeEvent(event);
 }
 
-void FrmCostList::OfferRecovery() {
-  recovery_->OfferLeftCopies([this](const quotation::Quotation& recovered, const QString& file) {
-    keeper_->Recovered(recovered, file);
-  });
+bool FrmCostList::HoldsNothing() const {
+  return !model_.HasFile() && !model_.Modified();
 }
 
 void FrmCostList::BindFields() {

@@ -114,16 +114,21 @@ class FrmCostList : public QMainWindow, private SheetObserver {
   QuotationKeeper& quotationKeeper() { return *keeper_; }
   // The copy of the unsaved sheet that a crash would leave.
   RecoveryCopy& recoveryCopy() { return *recovery_; }
-  // Offers back what windows that ended without closing left unsaved.
-  void OfferRecovery();
+  // The sheet holds nothing yet: it belongs to no file and differs in
+  // nothing from a new sheet.
+  bool HoldsNothing() const;
 
   // "Kelvora成本预算与报价助手": the title of a sheet without a file. Once
   // the sheet belongs to a file: "FILE-NAME - Kelvora成本预算与报价助手",
   // with the platform's mark of unsaved changes.
   static QString AppTitle();
 
-  // "关于": the one about box of the run, made at its first use.
+  // "关于": the one about box of the run, made at its first use; the
+  // window's own unless it is given the run's (MainWindows).
   about::AboutBox& aboutBox();
+  void setAboutBoxSource(std::function<about::AboutBox&()> source) {
+    aboutBoxSource_ = std::move(source);
+  }
 
   // Where Print sends its page; the machine's print system unless a test
   // says.
@@ -146,6 +151,7 @@ class FrmCostList : public QMainWindow, private SheetObserver {
 
   quotation::QuotationModel model_;
   std::unique_ptr<about::AboutBox> aboutBox_;
+  std::function<about::AboutBox&()> aboutBoxSource_;
   std::unique_ptr<PrintService> printService_;  // made at the first print
   bool printing_ = false;
   ClientArea area_;

@@ -1,13 +1,15 @@
 // Starts the cost and quotation calculator: creates the main window with its
 // default texts, runs its Load step while it is hidden, shows it with the
 // focus in the first field, opens the quotation file named on the command
-// line (kelvora FILE) if there is one, and serves input until no window is
+// line (kelvora FILE) if there is one, offers back what crashed windows left
+// unsaved (each in a window of its own), and serves input until no window is
 // open.
 
 #include <QApplication>
 #include <QFile>
 #include <QString>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -23,6 +25,7 @@
 #include "resources/app_identity.h"
 #include "ui/font_warm_up.h"
 #include "ui/frm_cost_list.h"
+#include "ui/main_windows.h"
 #include "ui/quotation_keeper.h"
 #include "ui/window_style.h"
 
@@ -141,11 +144,16 @@ int main(int argc, char** argv) {
       QString::fromUtf8(kelvora::identity::kTitle.data(), kelvora::identity::kTitle.size()));
 
   fonts.ApplyProgramFace();
-  kelvora::ui::FrmCostList window;
-  window.Load();
-  window.Open();
+  kelvora::ui::MainWindows windows;
+#ifdef KELVORA_TEST_RECOVERY_DELAY
+  // The end-to-end tests' build of the program only: their recovery delay.
+  if (const char* ms = std::getenv("KELVORA_TEST_RECOVERY_DELAY_MS")) {
+    windows.setRecoveryDelay(std::chrono::milliseconds(std::strtol(ms, nullptr, 10)));
+  }
+#endif
+  kelvora::ui::FrmCostList& window = windows.Add();
   if (!file.isEmpty()) window.quotationKeeper().Open(file);
-  // Once the window shows: what a crashed window left unsaved.
-  QTimer::singleShot(0, &window, [&window] { window.OfferRecovery(); });
+  // Once the window shows: what crashed windows left unsaved.
+  QTimer::singleShot(0, &windows, [&windows] { windows.OfferRecovery(); });
   return app.exec();
 }

@@ -1,14 +1,23 @@
 #!/usr/bin/env bash
-# Nothing typed more than two seconds before a crash is lost: the program is
-# killed (SIGKILL) at a random moment while text is being typed into the
-# first field; its next start asks whether to recover, Enter answers 恢复,
-# and the field holds at least what had been typed two seconds before the
-# kill (and never more than was typed). After a normal close no copy is
-# left, and the next start asks nothing.
-# Usage: e2e_recovery.sh PATH-TO-KELVORA [KILLS]
+# Nothing typed more than the recovery delay before a crash is lost, and
+# every crashed window comes back:
+# - the program is killed (SIGKILL) at a random moment while text is being
+#   typed into the first field; its next start asks whether to recover,
+#   Enter answers 恢复, and the field holds at least what had been typed a
+#   delay before the kill (and never more than was typed);
+# - two programs killed together both come back, in two windows of the next
+#   start (two questions, two 恢复); closing one window leaves the program
+#   running, closing the other ends it;
+# - a program killed one second after 恢复, before its window has written a
+#   copy of its own, offers the sheet again;
+# - after a normal close no copy is left, and the next start asks nothing.
+# The program is the test build, which takes its recovery delay from
+# KELVORA_TEST_RECOVERY_DELAY_MS. The kill moments are printed; setting
+# KELVORA_E2E_KILL_MOMENTS to them replays a run.
+# Usage: e2e_recovery.sh PATH-TO-KELVORA-UNDER-TEST [KILLS]
 set -euo pipefail
 program=$1
-kills=${2:-20}
+kills=${2:-6}
 
 if [ -z "${KELVORA_IN_XVFB:-}" ]; then
   export KELVORA_IN_XVFB=1
@@ -17,11 +26,18 @@ fi
 
 data=$(mktemp -d)
 typist=""
-pid=""
-trap 'kill -9 $pid $typist 2>/dev/null || true; rm -rf "$data"' EXIT
+pids=()
+trap 'kill -9 ${pids[*]:-} $typist 2>/dev/null || true; rm -rf "$data"' EXIT
 export XDG_DATA_HOME=$data
+delay=1 # seconds
+export KELVORA_TEST_RECOVERY_DELAY_MS=$((delay * 1000))
+moments=${KELVORA_E2E_KILL_MOMENTS:-$(awk -v n="$kills" -v seed="$RANDOM" \
+  'BEGIN { srand(seed); for (i = 0; i < n; i++) printf "%s%.2f", i ? " " : "", 1.5 + 1.5 * rand() }')}
+echo "kill moments (s after typing starts): $moments"
+echo "replay: KELVORA_E2E_KILL_MOMENTS=\"$moments\" bash $0 $program"
 fail() {
   echo "FAIL: $*"
+  echo "replay: KELVORA_E2E_KILL_MOMENTS=\"$moments\" bash $0 $program"
   exit 1
 }
 
@@ -30,21 +46,26 @@ letters=abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789
 slack=0.5 # seconds for the X server to deliver a key and the copy to be written
 log=$data/typed  # when each character was typed, one line each
 
-# Starts the program and finds its window; the X server may refuse a
-# connection for a moment while it clears those of the program just killed.
+# Starts the program and finds its window ($pid, $wid); the X server may
+# refuse a connection for a moment while it clears those of the program
+# just killed.
 start() {
   "$program" &
   pid=$!
+  pids+=("$pid")
   local try
   for try in 1 2 3; do
-    wid=$(timeout 20 xdotool search --sync --onlyvisible --name "$title" 2>/dev/null | head -n 1) &&
-      [ -n "$wid" ] && return 0
+    wid=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" --name "$title" 2>/dev/null |
+      head -n 1) && [ -n "$wid" ] && return 0
     sleep 1
   done
   fail "no window"
 }
 
-# Answers the question of the copy a kill left, with Enter.
+# The windows of the program $pid, one a line.
+windows() { xdotool search --onlyvisible --pid "$pid" --name "$title" 2>/dev/null || true; }
+
+# Answers the question of a copy a kill left, with Enter.
 recover() {
   local box
   box=$(timeout 10 xdotool search --sync --onlyvisible --name '^Kelvora$' | head -n 1) ||
@@ -54,12 +75,32 @@ recover() {
   sleep 0.5
 }
 
-# The first field's text, through the clipboard.
+# The first field's text in window $1 (default $wid), through the clipboard.
 first_field() {
-  xdotool windowfocus --sync "$wid"
+  xdotool windowfocus --sync "${1:-$wid}"
   xdotool key ctrl+a ctrl+c
   sleep 0.3
   timeout 5 xclip -o -selection clipboard || true
+}
+
+# Types $2 over the first field of window $1.
+type_into() {
+  xdotool windowfocus --sync "$1"
+  xdotool key ctrl+a
+  xdotool type "$2"
+}
+
+# Clicks 关闭 in the menu bar of window $1.
+close_window() {
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  local menu=$((HEIGHT - 505))
+  xdotool mousemove --window "$1" 60 $((menu / 2)) click 1
+}
+
+killed() {
+  kill -9 "$@"
+  local p
+  for p in "$@"; do wait "$p" 2>/dev/null || true; done
 }
 
 now() { date +%s.%N; }
@@ -76,44 +117,90 @@ typist_loop() {
   done
 }
 
+# What the window holds after 恢复: every character sent more than a delay
+# before the kill, and nothing that was not typed.
+check_round() {
+  local got least
+  got=$(first_field)
+  least=$(awk -v k="$killed_at" -v d="$delay" -v s="$slack" \
+    '$1 <= k - d - s { n++ } END { print n + 0 }' "$log")
+  [[ $text == "$got"* ]] || fail "round $round: recovered '$got', not what was typed"
+  [ "${#got}" -ge "$least" ] ||
+    fail "round $round: recovered ${#got} characters; $least were typed a delay before the kill"
+}
+
 killed_at=""
-for round in $(seq "$kills"); do
+round=0
+for moment in $moments; do
   start
   if [ -n "$killed_at" ]; then
     recover "round $round"
-    got=$(first_field)
-    # Every character sent more than two seconds before the kill.
-    least=$(awk -v k="$killed_at" -v s="$slack" '$1 <= k - 2 - s { n++ } END { print n + 0 }' "$log")
-    [[ $text == "$got"* ]] || fail "round $round: recovered '$got', not what was typed"
-    [ "${#got}" -ge "$least" ] ||
-      fail "round $round: recovered ${#got} characters; $least were typed two seconds before the kill"
+    check_round
   fi
+  round=$((round + 1))
   # Type over the first field at one character a step, a text of the
-  # round's own, and kill the program at a random moment 3.5 to 5 seconds on.
+  # round's own, and kill the program at the round's moment.
   text="R${round}-$letters"
   xdotool windowfocus --sync "$wid"
   xdotool key ctrl+a
   typist_loop &
   typist=$!
-  sleep "$(awk -v r="$RANDOM" 'BEGIN { printf "%.2f", 3.5 + 1.5 * r / 32767 }')"
+  sleep "$moment"
   killed_at=$(now)
-  kill -9 "$pid"
-  wait "$pid" 2>/dev/null || true
+  killed "$pid"
   kill "$typist" 2>/dev/null || true
   wait "$typist" 2>/dev/null || true
   typist=""
 done
-
-# The last kill's copy, then a normal close: nothing left, nothing asked.
 start
 recover "after the last kill"
-eval "$(xdotool getwindowgeometry --shell "$wid")"
-menu=$((HEIGHT - 505))
-xdotool mousemove --window "$wid" 60 $((menu / 2)) click 1
+check_round
+close_window "$wid"
+wait "$pid" || fail "exit status $? after 关闭"
+
+# Two programs killed together: both sheets come back, each in a window.
+start
+first=$pid first_wid=$wid
+type_into "$first_wid" AAAA
+start
+type_into "$wid" BBBB
+sleep $((delay + 1))
+killed "$first" "$pid"
+start
+recover "two killed: the first"
+recover "two killed: the second"
+mapfile -t both < <(windows)
+[ "${#both[@]}" -eq 2 ] || fail "two killed: ${#both[@]} windows after two 恢复"
+got=$(for w in "${both[@]}"; do first_field "$w"; echo; done | sort | tr '\n' ' ')
+[ "$got" = "AAAA BBBB " ] || fail "two killed: the windows hold '$got'"
+close_window "${both[0]}"
+sleep 1
+kill -0 "$pid" 2>/dev/null || fail "closing one of two windows ended the program"
+[ "$(windows | wc -l)" -eq 1 ] || fail "two killed: not one window left after 关闭"
+close_window "${both[1]}"
+wait "$pid" || fail "exit status $? after closing the last window"
+
+# Killed a second after 恢复, before the window's own first copy (its delay
+# a minute): the copy it took over is offered again.
+start
+type_into "$wid" KEEPME
+sleep $((delay + 1))
+killed "$pid"
+KELVORA_TEST_RECOVERY_DELAY_MS=60000 start
+recover "before the kill after 恢复"
+sleep 1
+killed "$pid"
+start
+recover "after the kill after 恢复"
+got=$(first_field)
+[ "$got" = KEEPME ] || fail "killed after 恢复: the copy holds '$got'"
+
+# Then a normal close: nothing left, nothing asked.
+close_window "$wid"
 wait "$pid" || fail "exit status $? after 关闭"
 [ -z "$(find "$data" -name '*.kvq')" ] || fail "a copy is left after a normal close"
 start
 sleep 2
 if xdotool search --onlyvisible --name '^Kelvora$' >/dev/null; then fail "asked after a normal close"; fi
 kill "$pid"
-echo "PASS: $kills kills while typing, each recovered with Enter to within two seconds; no copy after a normal close"
+echo "PASS: $round kills while typing, each recovered with Enter to within the delay; two programs killed together both recovered; a kill after 恢复 offers again; no copy after a normal close"

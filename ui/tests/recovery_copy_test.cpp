@@ -1,6 +1,8 @@
 // The recovery copy: written while the sheet has unsaved changes, removed
 // when it is saved or the window closes, offered back at the next start
-// when its window ended without closing.
+// when its window ended without closing, each copy in a window of its own
+// and kept by that window; nothing in the folder that the program did not
+// make there is followed, offered or removed.
 
 #include <QDir>
 #include <QFile>
@@ -10,17 +12,28 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <filesystem>
 #include <memory>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+#include "about/frm_about.h"
 
 #include "quotation/quotation_file.h"
 #include "quotation/tests/full_disk.h"
 #include "ui/frm_cost_list.h"
+#include "ui/main_windows.h"
 #include "ui/quotation_keeper.h"
 #include "ui/recovery_copy.h"
 #include "ui/tests/window_fixture.h"
 
 using kelvora::Field;
+using kelvora::ui::FrmCostList;
+using kelvora::ui::MainWindows;
 using kelvora::ui::RecoveryCopy;
+using namespace std::chrono_literals;
 namespace quotation = kelvora::quotation;
 
 using kelvora::ui::testing::TypeText;
@@ -33,10 +46,32 @@ class RecoveryCopyTest : public QObject {
   QString folder_;  // the window's copies
   int asked_ = 0;
   bool recover_ = true;
+  std::unique_ptr<MainWindows> windows_;
+
+  // The program's windows, the first opened; questions answered as init()
+  // says for the fixture's window.
+  MainWindows& windows() {
+    if (!windows_) {
+      windows_ = std::make_unique<MainWindows>();
+      windows_->setRecoveryDelay(50ms);
+      windows_->setWindowSetUp([](FrmCostList& w) {
+        w.quotationKeeper().setQuestion([] { return QMessageBox::Discard; });
+      });
+      windows_->Add().recoveryCopy().setQuestion([this] {
+        ++asked_;
+        return recover_;
+      });
+    }
+    return *windows_;
+  }
+  static QString firstField(const FrmCostList* w) {
+    return w->lineEdit(Field::TxtWireType)->text();
+  }
 
   QStringList copies() const { return QDir(folder_).entryList({QStringLiteral("*.kvq")}); }
-  void type(Field f, const QString& text) {
-    QLineEdit* edit = window_->lineEdit(f);
+  void type(Field f, const QString& text) { type(window_.get(), f, text); }
+  static void type(FrmCostList* w, Field f, const QString& text) {
+    QLineEdit* edit = w->lineEdit(f);
     edit->setFocus();
     edit->selectAll();
     TypeText(edit, text);
@@ -63,14 +98,27 @@ class RecoveryCopyTest : public QObject {
     quotation::WriteFile(dir_.filePath(name).toStdString(), texts, error);
     return dir_.filePath(name);
   }
-  // What the window shows: every text, mark and panel.
-  QStringList shown() const {
+  // What a window shows: every text, mark and panel.
+  static QStringList shown(const FrmCostList* w) {
     QStringList all;
     for (const auto& info : kelvora::kFields) {
-      all << window_->lineEdit(info.field)->text() << window_->fieldWidget(info.field)->toolTip();
+      all << w->lineEdit(info.field)->text() << w->fieldWidget(info.field)->toolTip();
     }
-    for (int p = 1; p <= kelvora::kPanelCount; ++p) all << window_->panel(p)->text();
+    for (int p = 1; p <= kelvora::kPanelCount; ++p) all << w->panel(p)->text();
     return all;
+  }
+  // A copy of a window that is no longer running, as another window of the
+  // program sees them.
+  QStringList leftCopies() {
+    QWidget parent;
+    RecoveryCopy other({[] {
+                          return quotation::Quotation{quotation::StartUpTexts(), std::nullopt};
+                        },
+                        [] { return QString(); }, [] { return false; }},
+                       &parent, folder_);
+    QStringList names;
+    for (const QString& path : other.LeftCopies()) names << QFileInfo(path).fileName();
+    return names;
   }
 
  private slots:
@@ -78,10 +126,12 @@ class RecoveryCopyTest : public QObject {
     QVERIFY(window_.Open());
     folder_ = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
               QStringLiteral("/recovery");
+    if (QFileInfo(folder_).isSymLink()) QFile::remove(folder_);  // never through it
     QDir(folder_).removeRecursively();
     QVERIFY(QDir().mkpath(folder_));
     asked_ = 0;
     recover_ = true;
+    window_->recoveryCopy().setDelay(50ms);
     window_->recoveryCopy().setQuestion([this] {
       ++asked_;
       return recover_;
@@ -89,6 +139,8 @@ class RecoveryCopyTest : public QObject {
     window_->quotationKeeper().setQuestion([] { return QMessageBox::Discard; });
   }
   void cleanup() {
+    windows_.reset();  // as a killed program's windows: their copies stay
+    if (QFileInfo(folder_).isSymLink()) QFile::remove(folder_);
     window_->close();
     QVERIFY2(window_.Close(), "a dialog came up that the test did not expect");
   }
@@ -97,13 +149,17 @@ class RecoveryCopyTest : public QObject {
     const QString file = writeFile(QStringLiteral("q.kvq"), Field::TxtCoreWg, "3");
     QVERIFY(window_->quotationKeeper().Open(file));
     type(Field::TxtWireWg, QStringLiteral("2"));
-    QTRY_COMPARE_WITH_TIMEOUT(copies().size(), 1, 3000);
-    window_->recoveryCopy().WaitForWrites();
     quotation::FieldTexts texts;
     std::string belongsTo;
-    std::string error;
-    QVERIFY(quotation::ReadRecoveryCopy(QDir(folder_).filePath(copies().front()).toStdString(),
-                                        texts, belongsTo, error));
+    auto copied = [&] {
+      std::string error;
+      return copies().size() == 1 &&
+             quotation::ReadRecoveryCopy(QDir(folder_).filePath(copies().front()).toStdString(),
+                                         texts, belongsTo, error);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(copied(), 3000);
+    window_->recoveryCopy().WaitForWrites();
+    QVERIFY(copied());
     QCOMPARE(texts, quotation::TextsOf(window_->sheet()));
     QCOMPARE(QString::fromStdString(belongsTo), file);
   }
@@ -126,13 +182,14 @@ class RecoveryCopyTest : public QObject {
   void a_sheet_without_unsaved_changes_leaves_no_copy() {
     QVERIFY(
         window_->quotationKeeper().Open(writeFile(QStringLiteral("q.kvq"), Field::TxtCoreWg, "3")));
-    window_->recoveryCopy().Edited();
-    QTest::qWait(2500);
+    window_->recoveryCopy().WriteNow();
+    window_->recoveryCopy().WaitForWrites();
     QCOMPARE(copies(), QStringList());
   }
 
   // The recovered sheet is what opening the same texts as a file shows,
-  // back with its file and marked as changed.
+  // back with its file and marked as changed, in a window of its own: the
+  // window that holds a file keeps it.
   void a_left_copy_is_recovered_as_a_file_is_opened() {
     const QString file = writeFile(QStringLiteral("mine.kvq"), Field::TxtCoreWg, "1");
     const std::initializer_list<std::pair<Field, std::string>> edits{
@@ -145,17 +202,103 @@ class RecoveryCopyTest : public QObject {
     std::string error;
     QVERIFY(quotation::WriteFile(same.toStdString(), texts, error));
     QVERIFY(window_->quotationKeeper().Open(same));
-    const QStringList opened = shown();
-    QVERIFY(window_->quotationKeeper().Open(file));
+    const QStringList opened = shown(window_.get());
+    FrmCostList* first = windows().windows().front();
+    QVERIFY(first->quotationKeeper().Open(file));
+    const QStringList mine = shown(first);
 
-    window_->OfferRecovery();
+    windows().OfferRecovery();
     QCOMPARE(asked_, 1);
-    QCOMPARE(shown(), opened);
-    QCOMPARE(QString::fromStdString(window_->model().file()), file);
-    QVERIFY((window_->model().HasFile() && window_->model().Modified()));
-    QCOMPARE(QApplication::focusWidget(), window_->fieldWidget(Field::TxtWireType));
-    QTRY_COMPARE_WITH_TIMEOUT(copies().size(), 1, 3000);  // the window's own copy now
-    QVERIFY(!copies().contains(QStringLiteral("left.kvq")));
+    QCOMPARE(windows().windows().size(), std::size_t{2});
+    QCOMPARE(shown(first), mine);
+    FrmCostList* recovered = windows().windows().back();
+    QCOMPARE(shown(recovered), opened);
+    QCOMPARE(QString::fromStdString(recovered->model().file()), file);
+    QVERIFY((recovered->model().HasFile() && recovered->model().Modified()));
+    QTRY_COMPARE(QApplication::focusWidget(), recovered->fieldWidget(Field::TxtWireType));
+  }
+
+  // Each copy comes back in a window of its own; the first in the window
+  // that started while its sheet holds nothing. The windows lie apart and
+  // share one about box.
+  void each_recovered_copy_opens_in_a_window_of_its_own_data() {
+    QTest::addColumn<QString>("held");          // what the first window holds
+    QTest::addColumn<QStringList>("expected");  // each window's first field
+    QTest::newRow("nothing: the newest copy in the first window")
+        << QString() << QStringList{QStringLiteral("BBBB"), QStringLiteral("AAAA")};
+    QTest::newRow("a file: every copy in a new window")
+        << QStringLiteral("file")
+        << QStringList{QString(), QStringLiteral("BBBB"), QStringLiteral("AAAA")};
+    QTest::newRow("typed text: every copy in a new window")
+        << QStringLiteral("typed")
+        << QStringList{QStringLiteral("CCCC"), QStringLiteral("BBBB"), QStringLiteral("AAAA")};
+  }
+  void each_recovered_copy_opens_in_a_window_of_its_own() {
+    QFETCH(QString, held);
+    QFETCH(QStringList, expected);
+    const QString a = leaveCopy(QStringLiteral("a.kvq"), {{Field::TxtWireType, "AAAA"}});
+    leaveCopy(QStringLiteral("b.kvq"), {{Field::TxtWireType, "BBBB"}});
+    QFile older(a);
+    QVERIFY(older.open(QIODevice::ReadWrite));
+    QVERIFY(older.setFileTime(QDateTime::currentDateTime().addSecs(-60),
+                              QFileDevice::FileModificationTime));
+    older.close();
+    FrmCostList* first = windows().windows().front();
+    if (held == QStringLiteral("file")) {
+      QVERIFY(first->quotationKeeper().Open(
+          writeFile(QStringLiteral("held.kvq"), Field::TxtWireType, "")));
+    } else if (held == QStringLiteral("typed")) {
+      type(first, Field::TxtWireType, QStringLiteral("CCCC"));
+    }
+
+    windows().OfferRecovery();
+    QCOMPARE(asked_, 2);
+    QStringList texts;
+    for (const FrmCostList* w : windows().windows()) texts << firstField(w);
+    QCOMPARE(texts, expected);
+    for (std::size_t i = 1; i < windows().windows().size(); ++i) {
+      QCOMPARE(
+          windows().windows()[i]->pos(),
+          windows().windows()[i - 1]->pos() + QPoint(MainWindows::kOffset, MainWindows::kOffset));
+    }
+    windows().windows().front()->aboutAction()->trigger();
+    windows().windows().back()->aboutAction()->trigger();
+    QCOMPARE(windows().windows().back()->aboutBox().window(),
+             windows().windows().front()->aboutBox().window());
+    QCOMPARE(QApplication::topLevelWidgets().count(windows().aboutBox().window()), 1);
+    windows().aboutBox().window()->close();
+  }
+
+  // The window that shows a recovered copy holds it from that moment, lock
+  // and all: ended without closing before its own first copy, it leaves
+  // the copy to be offered again; its next copy replaces it, and closing
+  // the window removes it.
+  void a_recovered_copy_is_kept_by_its_window_until_its_next_copy() {
+    leaveCopy(QStringLiteral("left.kvq"), {{Field::TxtWireType, "AAAA"}});
+    windows().setRecoveryDelay(1h);  // no copy of the window's own meanwhile
+    windows().OfferRecovery();
+    QCOMPARE(firstField(windows().windows().front()), QStringLiteral("AAAA"));
+    QCOMPARE(copies(), QStringList{QStringLiteral("left.kvq")});
+    QCOMPARE(leftCopies(), QStringList());  // its window runs
+    windows_.reset();                       // and ends without closing
+    QCOMPARE(leftCopies(), QStringList{QStringLiteral("left.kvq")});
+
+    windows().OfferRecovery();
+    FrmCostList* window = windows().windows().front();
+    QCOMPARE(firstField(window), QStringLiteral("AAAA"));
+    type(window, Field::TxtWireType, QStringLiteral("DDDD"));
+    window->recoveryCopy().WriteNow();
+    window->recoveryCopy().WaitForWrites();
+    QCOMPARE(copies(), QStringList{QStringLiteral("left.kvq")});
+    quotation::FieldTexts texts;
+    std::string file;
+    std::string error;
+    QVERIFY2(quotation::ReadRecoveryCopy(QDir(folder_).filePath(copies().front()).toStdString(),
+                                         texts, file, error),
+             error.c_str());
+    QCOMPARE(texts[kelvora::Index(Field::TxtWireType)], std::string("DDDD"));
+    window->close();
+    QCOMPARE(copies(), QStringList());
   }
 
   // An edit of the offer alone is copied, and comes back with the sheet.
@@ -184,13 +327,11 @@ class RecoveryCopyTest : public QObject {
     QVERIFY(quotation::WriteRecoveryCopy(
         left.toStdString(),
         quotation::SerializeRecoveryCopy(copied, QDateTime::currentDateTime(), belongsTo), error));
-    QVERIFY(window_.Close());
-    QVERIFY(window_.Open());
-    window_->recoveryCopy().setQuestion([] { return true; });
-    window_->quotationKeeper().setQuestion([] { return QMessageBox::Discard; });
-    window_->OfferRecovery();
-    QCOMPARE(window_->model().offer(), std::optional<quotation::Offer>(offer));
-    QVERIFY((window_->model().HasFile() && window_->model().Modified()));
+    window_->close();
+    windows().OfferRecovery();
+    FrmCostList* recovered = windows().windows().front();
+    QCOMPARE(recovered->model().offer(), std::optional<quotation::Offer>(offer));
+    QVERIFY((recovered->model().HasFile() && recovered->model().Modified()));
   }
 
   void copies_are_offered_newest_first_and_a_discarded_one_goes() {
@@ -201,27 +342,22 @@ class RecoveryCopyTest : public QObject {
     QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-60),
                           QFileDevice::FileModificationTime));
     f.close();
-    QStringList seen;
-    window_->recoveryCopy().setQuestion([&] {
-      seen << window_->lineEdit(Field::TxtWireType)->text();
-      return seen.size() == 1;  // recover the first offered, discard the second
+    windows().windows().front()->recoveryCopy().setQuestion([&] {
+      ++asked_;
+      return asked_ == 1;  // recover the first offered, discard the second
     });
-    window_->OfferRecovery();
-    QCOMPARE(window_->lineEdit(Field::TxtWireType)->text(), QStringLiteral("newer"));
-    QCOMPARE(seen.size(), 2);
-    QVERIFY(!QFile::exists(older) && !QFile::exists(newer));
+    windows().OfferRecovery();
+    QCOMPARE(asked_, 2);
+    QCOMPARE(windows().windows().size(), std::size_t{1});
+    QCOMPARE(firstField(windows().windows().front()), QStringLiteral("newer"));
+    QVERIFY(!QFile::exists(older));
+    QCOMPARE(copies(), QStringList{QStringLiteral("b.kvq")});  // the window's now
   }
 
   void a_running_windows_copy_is_not_offered() {
     type(Field::TxtWireWg, QStringLiteral("2"));
     QTRY_COMPARE_WITH_TIMEOUT(copies().size(), 1, 3000);
-    QWidget parent;
-    RecoveryCopy other({[] {
-                          return quotation::Quotation{quotation::StartUpTexts(), std::nullopt};
-                        },
-                        [] { return QString(); }, [] { return false; }},
-                       &parent, folder_);
-    QCOMPARE(other.LeftCopies(), QStringList());
+    QCOMPARE(leftCopies(), QStringList());
   }
 
   void an_unreadable_copy_is_moved_aside_with_one_note() {
@@ -230,7 +366,10 @@ class RecoveryCopyTest : public QObject {
       QVERIFY(f.open(QIODevice::WriteOnly));
       f.write("{not json");
     }
-    window_->OfferRecovery();
+    window_->recoveryCopy().OfferLeftCopies(
+        [this](const quotation::Quotation&, const QString&) -> RecoveryCopy& {
+          return window_->recoveryCopy();
+        });
     QCOMPARE(asked_, 0);
     const QString note = window_.modals().TakeMessage();
     QVERIFY2(note.contains(QStringLiteral("bad1.kvq")) && note.contains(QStringLiteral("bad2.kvq")),
@@ -288,11 +427,102 @@ class RecoveryCopyTest : public QObject {
                        },
                        [] { return QString(); }, [] { return true; }},
                       &parent, dir_.filePath(QStringLiteral("blocker/recovery")));
-    copy.OfferLeftCopies([](const quotation::Quotation&, const QString&) {});
+    copy.OfferLeftCopies(
+        [&](const quotation::Quotation&, const QString&) -> RecoveryCopy& { return copy; });
     QVERIFY(window_.modals().TakeMessage().contains(QStringLiteral("恢复副本已关闭")));
     copy.Edited();
-    QTest::qWait(2500);
+    copy.WriteNow();
     QCOMPARE(window_.modals().shown().size(), 0);
+  }
+
+  // What stands in the folder that the program did not make there is left
+  // alone: not read, not offered, not removed, and said in one note.
+  void what_is_not_the_programs_own_is_left_alone_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a link to a quotation outside") << QStringLiteral("link");
+    QTest::newRow("a link to nothing") << QStringLiteral("dangling");
+    QTest::newRow("another user's copy") << QStringLiteral("foreign");
+  }
+  void what_is_not_the_programs_own_is_left_alone() {
+    QFETCH(QString, kind);
+    const QString outside = writeFile(QStringLiteral("outside.kvq"), Field::TxtWireType, "mine");
+    QFile original(outside);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
+    original.close();
+    const QString stranger = QDir(folder_).filePath(QStringLiteral("stranger.kvq"));
+    if (kind == QStringLiteral("foreign")) {
+#ifdef _WIN32
+      QSKIP("owners are not looked at on Windows");
+#else
+      if (::geteuid() != 0) QSKIP("only root can give a file to another user");
+      leaveCopy(QStringLiteral("stranger.kvq"), {{Field::TxtWireType, "theirs"}});
+      QVERIFY(::chown(QFile::encodeName(stranger).constData(), 65534, 65534) == 0);
+#endif
+    } else {
+      std::error_code failed;
+      std::filesystem::create_symlink(
+          (kind == QStringLiteral("link") ? outside : dir_.filePath(QStringLiteral("none.kvq")))
+              .toStdWString(),
+          stranger.toStdWString(), failed);
+      if (failed) QSKIP(qPrintable(QString::fromStdString("no link: " + failed.message())));
+    }
+    leaveCopy(QStringLiteral("own.kvq"), {{Field::TxtWireType, "own"}});
+
+    const QStringList listed =
+        QDir(folder_).entryList(QDir::AllEntries | QDir::System | QDir::Hidden);
+    windows().OfferRecovery();
+    QVERIFY2(asked_ == 1, qPrintable(listed.join(QChar(' '))));  // the program's own copy only
+    QCOMPARE(firstField(windows().windows().front()), QStringLiteral("own"));
+    const QString note = window_.modals().TakeMessage();
+    QVERIFY2(note.contains(QStringLiteral("stranger.kvq")), qPrintable(note));
+    QVERIFY(QFileInfo(stranger).isSymLink() || QFileInfo::exists(stranger));
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    QCOMPARE(original.readAll(), bytes);
+  }
+
+  // A recovery folder that is not the program's own turns recovery off,
+  // said once: nothing in it is offered or removed, and no copy is written
+  // into it.
+  void a_folder_that_is_not_the_programs_own_turns_recovery_off_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a link to a folder of quotations") << QStringLiteral("link");
+    QTest::newRow("another user's folder") << QStringLiteral("foreign");
+  }
+  void a_folder_that_is_not_the_programs_own_turns_recovery_off() {
+    QFETCH(QString, kind);
+    const QString quotations = dir_.filePath(QStringLiteral("quotations"));
+    QVERIFY(QDir().mkpath(quotations));
+    const QString kept = QDir(quotations).filePath(QStringLiteral("kept.kvq"));
+    QFile::remove(kept);
+    QVERIFY(QFile::copy(writeFile(QStringLiteral("kept.kvq"), Field::TxtWireType, "kept"), kept));
+    if (kind == QStringLiteral("link")) {
+      QVERIFY(QDir(folder_).removeRecursively());
+      std::error_code failed;
+      std::filesystem::create_directory_symlink(quotations.toStdWString(), folder_.toStdWString(),
+                                                failed);
+      if (failed) QSKIP(qPrintable(QString::fromStdString("no link: " + failed.message())));
+    } else {
+#ifdef _WIN32
+      QSKIP("owners are not looked at on Windows");
+#else
+      if (::geteuid() != 0) QSKIP("only root can give a folder to another user");
+      leaveCopy(QStringLiteral("kept.kvq"), {{Field::TxtWireType, "kept"}});
+      QVERIFY(::chown(QFile::encodeName(folder_).constData(), 65534, 65534) == 0);
+#endif
+    }
+    const QStringList before = QDir(folder_).entryList(QDir::Files);
+
+    windows().OfferRecovery();
+    QCOMPARE(asked_, 0);
+    QVERIFY(window_.modals().TakeMessage().contains(QStringLiteral("恢复副本已关闭")));
+    FrmCostList* window = windows().windows().front();
+    type(window, Field::TxtWireType, QStringLiteral("typed"));
+    window->recoveryCopy().WriteNow();
+    window->recoveryCopy().WaitForWrites();
+    QCOMPARE(window_.modals().shown().size(), 0);  // said once
+    QCOMPARE(QDir(folder_).entryList(QDir::Files), before);
+    QVERIFY(QFile::exists(kept));
   }
 };
 
