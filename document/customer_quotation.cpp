@@ -13,7 +13,7 @@
 
 #include "calc/numeric_text.h"
 #include "quotation/quotation_file.h"
-#include "resources/app_identity.h"
+#include "identity/app_identity.h"
 #include "resources/appearance.h"
 #include "sheet/fields.h"
 

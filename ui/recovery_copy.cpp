@@ -7,9 +7,9 @@
 #include <QStandardPaths>
 #include <QUuid>
 
-#include "resources/app_identity.h"
+#include "identity/app_identity.h"
 #include "resources/appearance.h"
-#include "resources/message_box.h"
+#include "look/message_box.h"
 
 namespace kelvora::ui {
 namespace {

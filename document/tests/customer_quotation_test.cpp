@@ -13,7 +13,7 @@
 
 #include "document/tests/pdf_listing.h"
 #include "quotation/quotation_file.h"
-#include "resources/app_identity.h"
+#include "identity/app_identity.h"
 
 namespace kelvora::document {
 namespace {

@@ -5,7 +5,7 @@
 # and the field holds at least what had been typed two seconds before the
 # kill (and never more than was typed). After a normal close no copy is
 # left, and the next start asks nothing.
-# Usage: e2e_recovery.sh PATH-TO-KELVORA [KILLS]
+# Usage: KELVORA_WINDOW_TITLE=TITLE e2e_recovery.sh PATH-TO-KELVORA [KILLS]
 set -euo pipefail
 program=$1
 kills=${2:-20}
@@ -25,7 +25,7 @@ fail() {
   exit 1
 }
 
-title='Kelvora成本预算与报价助手'
+title=${KELVORA_WINDOW_TITLE:?the window title (the test's environment names it)}
 letters=abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789
 slack=0.5 # seconds for the X server to deliver a key and the copy to be written
 log=$data/typed  # when each character was typed, one line each

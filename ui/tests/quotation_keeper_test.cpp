@@ -12,7 +12,7 @@
 
 #include "quotation/quotation_file.h"
 #include "quotation/tests/full_disk.h"
-#include "resources/tests/modal_watch.h"
+#include "look/tests/modal_watch.h"
 #include "ui/quotation_keeper.h"
 
 using kelvora::CostSheet;
