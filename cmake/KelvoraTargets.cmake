@@ -70,9 +70,12 @@ function(kelvora_add_test name)
     if(NOT ARG_LABEL IN_LIST KELVORA_TEST_LABELS)
       message(FATAL_ERROR "test ${name}: LABEL ${ARG_LABEL} is none of ${KELVORA_TEST_LABELS}")
     endif()
+    set(properties LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT})
+    if(ARG_ENVIRONMENT)
+      list(APPEND properties ENVIRONMENT "${ARG_ENVIRONMENT}")
+    endif()
     gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60
-                         PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}" LABELS ${ARG_LABEL}
-                                    TIMEOUT ${ARG_TIMEOUT})
+                         PROPERTIES ${properties})
   endif()
 endfunction()
 
