@@ -6,7 +6,7 @@
 # Usage: KELVORA_WINDOW_TITLE=TITLE debian_package_test.sh BUILD-DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
-title=${KELVORA_WINDOW_TITLE:?the window title (the test's environment names it)}
+title=${KELVORA_WINDOW_TITLE:?the window title, from the test environment}
 out=$(mktemp -d)
 pid=""
 cleanup() {

@@ -9,7 +9,7 @@
 # Usage: KELVORA_WINDOW_TITLE=TITLE windows_installer_test.sh BUILD-DIR WINE-RUN
 set -euo pipefail
 build=$(cd "$1" && pwd) run=$(realpath "$2")
-title=${KELVORA_WINDOW_TITLE:?the window title (the test's environment names it)}
+title=${KELVORA_WINDOW_TITLE:?the window title, from the test environment}
 
 if [ -z "${KELVORA_IN_XVFB:-}" ]; then
   export KELVORA_IN_XVFB=1

@@ -7,7 +7,7 @@
 # Usage: KELVORA_WINDOW_TITLE=TITLE windows_package_test.sh BUILD-DIR WINE-RUN WIN-PROBE.exe
 set -euo pipefail
 build=$(cd "$1" && pwd) run=$(realpath "$2") probe=$(realpath "$3")
-title=${KELVORA_WINDOW_TITLE:?the window title (the test's environment names it)}
+title=${KELVORA_WINDOW_TITLE:?the window title, from the test environment}
 
 if [ -z "${KELVORA_IN_XVFB:-}" ]; then
   export KELVORA_IN_XVFB=1

@@ -25,7 +25,7 @@ fail() {
   exit 1
 }
 
-title=${KELVORA_WINDOW_TITLE:?the window title (the test's environment names it)}
+title=${KELVORA_WINDOW_TITLE:?the window title, from the test environment}
 letters=abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789
 slack=0.5 # seconds for the X server to deliver a key and the copy to be written
 log=$data/typed  # when each character was typed, one line each

@@ -7,7 +7,7 @@
 # Usage: KELVORA_WINDOW_TITLE=TITLE e2e_wine.sh WINE-RUN PROGRAM.exe WIN-PROBE.exe SHOT.png
 set -euo pipefail
 run=$1 program=$2 probe=$3 shot=$4
-title=${KELVORA_WINDOW_TITLE:?the window title (the test's environment names it)}
+title=${KELVORA_WINDOW_TITLE:?the window title, from the test environment}
 
 if [ -z "${KELVORA_IN_XVFB:-}" ]; then
   export KELVORA_IN_XVFB=1

@@ -6,7 +6,7 @@
 # Usage: KELVORA_WINDOW_TITLE=TITLE e2e_xvfb.sh PATH-TO-KELVORA
 set -euo pipefail
 program=$1
-title=${KELVORA_WINDOW_TITLE:?the window title (the test's environment names it)}
+title=${KELVORA_WINDOW_TITLE:?the window title, from the test environment}
 
 if [ -z "${KELVORA_IN_XVFB:-}" ]; then
   export KELVORA_IN_XVFB=1
