@@ -10,9 +10,9 @@
 
 #include "about/qt_process_layer.h"
 #include "identity/app_identity.h"
-#include "resources/appearance.h"
 #include "look/message_box.h"
 #include "look/twips.h"
+#include "resources/appearance.h"
 
 namespace kelvora::about {
 namespace {

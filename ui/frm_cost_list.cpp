@@ -23,9 +23,9 @@
 
 #include "about/frm_about.h"
 #include "identity/app_identity.h"
-#include "resources/appearance.h"
 #include "look/message_box.h"
 #include "look/twips.h"
+#include "resources/appearance.h"
 #include "ui/entry_flow.h"
 #include "ui/field_edit.h"
 #include "ui/offer_dialog.h"

@@ -13,8 +13,8 @@
 
 #include "identity/app_identity.h"
 #include "identity/toolkit_language.h"
-#include "resources/appearance.h"
 #include "look/message_box.h"
+#include "resources/appearance.h"
 
 namespace kelvora::ui {
 namespace {

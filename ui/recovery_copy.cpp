@@ -8,8 +8,8 @@
 #include <QUuid>
 
 #include "identity/app_identity.h"
-#include "resources/appearance.h"
 #include "look/message_box.h"
+#include "resources/appearance.h"
 
 namespace kelvora::ui {
 namespace {

@@ -10,9 +10,9 @@
 #include <QtTest>
 #include <memory>
 
+#include "look/tests/modal_watch.h"
 #include "quotation/quotation_file.h"
 #include "quotation/tests/full_disk.h"
-#include "look/tests/modal_watch.h"
 #include "ui/quotation_keeper.h"
 
 using kelvora::CostSheet;
