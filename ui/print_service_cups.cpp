@@ -186,7 +186,7 @@ auto Fresh(Work work) {
 
 // Runs `work` on a waiting thread and waits for its answer, serving the
 // window's events meanwhile, until `deadline`. None when the deadline came
-// first, or when the program is ending: the work then finishes alone.
+// first, or when the program is ending.
 template <typename T, typename Work>
 std::optional<T> AskAway(Work work, const QDeadlineTimer& deadline) {
   QEventLoop loop;
@@ -199,7 +199,12 @@ std::optional<T> AskAway(Work work, const QDeadlineTimer& deadline) {
   answer.setFuture(QtConcurrent::run(&Waiters(), Fresh(std::move(work))));
   patience.start(std::chrono::milliseconds(deadline.remainingTime()));
   if (!answer.future().isFinished()) loop.exec();
-  if (!answer.future().isFinished()) return std::nullopt;
+  if (!answer.future().isFinished()) {
+    // Work still waiting for a thread never starts, so a job given up is
+    // not sent later; work under way finishes alone.
+    answer.future().cancel();
+    return std::nullopt;
+  }
   return answer.result();
 }
 
