@@ -9,10 +9,10 @@
 #include <QUrl>
 
 #include "about/qt_process_layer.h"
-#include "resources/app_identity.h"
+#include "identity/app_identity.h"
+#include "look/message_box.h"
+#include "look/twips.h"
 #include "resources/appearance.h"
-#include "resources/message_box.h"
-#include "resources/twips.h"
 
 namespace kelvora::about {
 namespace {

@@ -68,6 +68,6 @@ if(BUILD_TESTING)
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/debian_package_test.sh ${PROJECT_BINARY_DIR})
   # It installs and removes the package on this machine: alone, one X
   # server at a time.
-  set_tests_properties(debian_package PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77 RUN_SERIAL ON
-                                                 RESOURCE_LOCK xvfb_run)
+  kelvora_set_test(debian_package LABEL package TIMEOUT 600 SKIP_RETURN_CODE 77 RUN_SERIAL ON
+                   RESOURCE_LOCK xvfb_run ENVIRONMENT "KELVORA_WINDOW_TITLE=${KELVORA_WINDOW_TITLE}")
 endif()

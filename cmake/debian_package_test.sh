@@ -3,10 +3,10 @@
 # where the test may install packages (as root), apt-get installs it, its
 # /usr/bin/kelvora shows the window in an X server of its own, and purging
 # it leaves none of its files behind.
-# Usage: debian_package_test.sh BUILD-DIR
+# Usage: KELVORA_WINDOW_TITLE=TITLE debian_package_test.sh BUILD-DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
-title='Kelvora成本预算与报价助手'
+title=${KELVORA_WINDOW_TITLE:?the window title, from the test environment}
 out=$(mktemp -d)
 pid=""
 cleanup() {

@@ -6,10 +6,10 @@
 # through the association in a window titled with its name; an installer
 # numbered higher replaces the first in place; the silent uninstall leaves
 # nothing of ours behind.
-# Usage: windows_installer_test.sh BUILD-DIR WINE-RUN
+# Usage: KELVORA_WINDOW_TITLE=TITLE windows_installer_test.sh BUILD-DIR WINE-RUN
 set -euo pipefail
 build=$(cd "$1" && pwd) run=$(realpath "$2")
-title='Kelvora成本预算与报价助手'
+title=${KELVORA_WINDOW_TITLE:?the window title, from the test environment}
 
 if [ -z "${KELVORA_IN_XVFB:-}" ]; then
   export KELVORA_IN_XVFB=1

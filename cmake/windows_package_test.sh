@@ -4,10 +4,10 @@
 # of the build, on Qt's default (windows) platform, in a real X server. The
 # program must open its window and kelvora-quote must price a sheet: a
 # missing DLL or plugin fails here.
-# Usage: windows_package_test.sh BUILD-DIR WINE-RUN WIN-PROBE.exe
+# Usage: KELVORA_WINDOW_TITLE=TITLE windows_package_test.sh BUILD-DIR WINE-RUN WIN-PROBE.exe
 set -euo pipefail
 build=$(cd "$1" && pwd) run=$(realpath "$2") probe=$(realpath "$3")
-title='Kelvora成本预算与报价助手'
+title=${KELVORA_WINDOW_TITLE:?the window title, from the test environment}
 
 if [ -z "${KELVORA_IN_XVFB:-}" ]; then
   export KELVORA_IN_XVFB=1

@@ -12,8 +12,8 @@
 #include <algorithm>
 
 #include "calc/numeric_text.h"
+#include "identity/app_identity.h"
 #include "quotation/quotation_file.h"
-#include "resources/app_identity.h"
 #include "resources/appearance.h"
 #include "sheet/fields.h"
 

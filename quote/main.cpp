@@ -3,9 +3,6 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +10,7 @@
 #include <iostream>
 #include <memory>
 
+#include "identity/toolkit_language.h"
 #include "quote/console.h"
 #include "quote/quote_tool.h"
 
@@ -64,11 +62,7 @@ int main(int argc, char** argv) {
 #endif
   std::ios::sync_with_stdio(false);
   // The command line's own texts (help, usage errors) in Chinese, like ours.
-  QTranslator toolkit;
-  if (toolkit.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
-                   QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-    QCoreApplication::installTranslator(&toolkit);
-  }
+  kelvora::identity::EnsureToolkitTranslations();
   const kelvora::quote::ConsoleRouting consoles =
       kelvora::quote::RouteToConsoles(std::cout, std::cerr);
   const int status =

@@ -20,10 +20,10 @@
 #include <optional>
 
 #include "about/frm_about.h"
-#include "resources/app_identity.h"
+#include "identity/app_identity.h"
+#include "look/message_box.h"
+#include "look/twips.h"
 #include "resources/appearance.h"
-#include "resources/message_box.h"
-#include "resources/twips.h"
 #include "ui/entry_flow.h"
 #include "ui/field_edit.h"
 #include "ui/offer_dialog.h"
@@ -207,7 +207,7 @@ void FrmCostList::ShowUnsavedMark() {
 }
 
 QString FrmCostList::AppTitle() {
-  return QString::fromUtf8(identity::kTitle) + QStringLiteral("成本预算与报价助手");
+  return QString::fromUtf8(identity::kWindowTitle);
 }
 
 void FrmCostList::ShowFileInTitle() {

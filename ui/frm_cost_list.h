@@ -118,8 +118,8 @@ class FrmCostList : public QMainWindow, private SheetObserver {
   // nothing from a new sheet.
   bool HoldsNothing() const;
 
-  // "Kelvora成本预算与报价助手": the title of a sheet without a file. Once
-  // the sheet belongs to a file: "FILE-NAME - Kelvora成本预算与报价助手",
+  // identity::kWindowTitle: the title of a sheet without a file. Once the
+  // sheet belongs to a file: "FILE-NAME - " and that title,
   // with the platform's mark of unsaved changes.
   static QString AppTitle();
 

@@ -22,7 +22,7 @@
 // clang-format on
 #endif
 
-#include "resources/app_identity.h"
+#include "identity/app_identity.h"
 #include "ui/font_warm_up.h"
 #include "ui/frm_cost_list.h"
 #include "ui/main_windows.h"

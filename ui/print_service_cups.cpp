@@ -7,29 +7,31 @@
 // twenty libraries of its own (TLS, Kerberos, service discovery) that a
 // window which never prints does not need.
 //
-// The service is asked and sent the job from threads of their own, while
-// the window goes on answering its events: a service that takes the
-// connection and never answers would otherwise freeze the window for as long
-// as libcups waits (a minute). After kPatience in all the print is given up
-// as unanswered; the thread still waiting ends on its own, its answer
-// dropped. Each thread talks to the service over a connection of its own.
+// The service is asked and sent the job on threads of a pool of the print's
+// own, while the window goes on answering its events: a service that takes
+// the connection and never answers would otherwise freeze the window for as
+// long as libcups waits (a minute). After the service's patience in all the
+// print is given up as unanswered; the thread still waiting ends on its own,
+// its answer dropped. Each request starts on a connection of its own, from
+// the machine's settings as they are then.
 
 #include <cups/cups.h>
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QFutureWatcher>
 #include <QLibrary>
 #include <QPageSize>
 #include <QSizeF>
+#include <QThreadPool>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <chrono>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
+#include <utility>
 
 #include "ui/printing.h"
 
@@ -43,6 +45,7 @@ struct CupsFunctions {
   decltype(&::cupsFreeDestInfo) cupsFreeDestInfo = nullptr;
   decltype(&::httpConnect2) httpConnect2 = nullptr;
   decltype(&::cupsServer) cupsServer = nullptr;
+  decltype(&::cupsSetServer) cupsSetServer = nullptr;
   decltype(&::ippPort) ippPort = nullptr;
   decltype(&::cupsEncryption) cupsEncryption = nullptr;
   decltype(&::httpClose) httpClose = nullptr;
@@ -78,6 +81,7 @@ const CupsFunctions& Cups() {
     Bind(library, "cupsFreeDestInfo", f.cupsFreeDestInfo, f.failure);
     Bind(library, "httpConnect2", f.httpConnect2, f.failure);
     Bind(library, "cupsServer", f.cupsServer, f.failure);
+    Bind(library, "cupsSetServer", f.cupsSetServer, f.failure);
     Bind(library, "ippPort", f.ippPort, f.failure);
     Bind(library, "cupsEncryption", f.cupsEncryption, f.failure);
     Bind(library, "httpClose", f.httpClose, f.failure);
@@ -152,40 +156,56 @@ QPageLayout DefaultLayout(cups_dest_t* dest) {
                      QPageLayout::Millimeter);
 }
 
-constexpr std::chrono::milliseconds kPatience{10000};
+// The threads that wait for the service. Never destroyed, so never waited
+// for: a thread still waiting for a service that took the connection and
+// never answers must not hold up the end of the program (the application
+// waits for the toolkit's global pool as it ends). An idle thread ends at
+// once.
+QThreadPool& Waiters() {
+  static QThreadPool* const pool = [] {
+    auto* threads = new QThreadPool;
+    threads->setMaxThreadCount(8);
+    threads->setExpiryTimeout(0);
+    return threads;
+  }();
+  return *pool;
+}
 
-// Runs `work` on a thread of its own and waits for its answer, serving the
+// libcups keeps the server and its connection for each thread: a request
+// starts from the machine's settings as they are now, and leaves no
+// connection behind on the pool's thread.
+template <typename Work>
+auto Fresh(Work work) {
+  return [work = std::move(work)] {
+    Cups().cupsSetServer(nullptr);
+    auto answer = work();
+    Cups().cupsSetServer(nullptr);
+    return answer;
+  };
+}
+
+// Runs `work` on a waiting thread and waits for its answer, serving the
 // window's events meanwhile, until `deadline`. None when the deadline came
-// first, or when the program is ending: the thread then finishes alone.
-template <typename T>
-std::optional<T> AskAway(std::function<T()> work, const QDeadlineTimer& deadline) {
-  struct Answer {
-    std::mutex mutex;
-    std::optional<T> value;
-  };
-  auto answer = std::make_shared<Answer>();
-  std::thread thread([answer, work = std::move(work)] {
-    T value = work();
-    const std::lock_guard lock(answer->mutex);
-    answer->value = std::move(value);
-  });
-  auto answered = [&answer] {
-    const std::lock_guard lock(answer->mutex);
-    return answer->value.has_value();
-  };
+// first, or when the program is ending.
+template <typename T, typename Work>
+std::optional<T> AskAway(Work work, const QDeadlineTimer& deadline) {
   QEventLoop loop;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (answered() || deadline.hasExpired()) loop.quit();
-  });
-  poll.start(10);
-  if (!answered()) loop.exec();
-  if (!answered()) {
-    thread.detach();
+  QFutureWatcher<T> answer;
+  QObject::connect(&answer, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+  QTimer patience;
+  patience.setSingleShot(true);
+  patience.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire 5 % early
+  QObject::connect(&patience, &QTimer::timeout, &loop, &QEventLoop::quit);
+  answer.setFuture(QtConcurrent::run(&Waiters(), Fresh(std::move(work))));
+  patience.start(std::chrono::milliseconds(deadline.remainingTime()));
+  if (!answer.future().isFinished()) loop.exec();
+  if (!answer.future().isFinished()) {
+    // Work still waiting for a thread never starts, so a job given up is
+    // not sent later; work under way finishes alone.
+    answer.future().cancel();
     return std::nullopt;
   }
-  thread.join();
-  return std::move(answer->value);
+  return answer.result();
 }
 
 // The default printer as the service describes it, or why there is none.
@@ -235,14 +255,16 @@ PrintResult SendJob(const Destination& dest, const QByteArray& title, const QByt
 
 class CupsPrintService final : public PrintService {
  public:
+  explicit CupsPrintService(std::chrono::milliseconds patience) : patience_(patience) {}
+
   PrintResult Print(const QString& jobName, const PageDrawer& draw) override {
     if (!Cups().failure.isEmpty()) {
       return {
           PrintResult::Kind::kFailed, {}, QStringLiteral("无法载入 libcups：") + Cups().failure};
     }
     const PrintResult unanswered{PrintResult::Kind::kServiceDown, {}, {}};
-    const QDeadlineTimer deadline(kPatience);
-    const std::optional<Destination> dest = AskAway<Destination>(FindDestination, deadline);
+    const QDeadlineTimer deadline(patience_);
+    const std::optional<Destination> dest = AskAway<Destination>(&FindDestination, deadline);
     if (!dest) return unanswered;
     if (dest->refusal) return *dest->refusal;
 
@@ -262,12 +284,15 @@ class CupsPrintService final : public PrintService {
     }
     return *sent;
   }
+
+ private:
+  std::chrono::milliseconds patience_;
 };
 
 }  // namespace
 
-std::unique_ptr<PrintService> SystemPrintService() {
-  return std::make_unique<CupsPrintService>();
+std::unique_ptr<PrintService> SystemPrintService(std::chrono::milliseconds patience) {
+  return std::make_unique<CupsPrintService>(patience);
 }
 
 }  // namespace kelvora::ui

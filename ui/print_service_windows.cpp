@@ -35,7 +35,8 @@ class WindowsPrintService final : public PrintService {
 
 }  // namespace
 
-std::unique_ptr<PrintService> SystemPrintService() {
+// Qt's Windows printing answers at once: there is nothing to wait for.
+std::unique_ptr<PrintService> SystemPrintService(std::chrono::milliseconds /*patience*/) {
   return std::make_unique<WindowsPrintService>();
 }
 

@@ -9,7 +9,7 @@
 #include <QWidget>
 #include <algorithm>
 
-#include "resources/app_identity.h"
+#include "identity/app_identity.h"
 #include "resources/appearance.h"
 #include "ui/field_edit.h"
 

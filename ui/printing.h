@@ -9,6 +9,7 @@
 
 #include <QPageLayout>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -60,7 +61,12 @@ class PrintService {
   virtual PrintResult Print(const QString& jobName, const PageDrawer& draw) = 0;
 };
 
-// The machine's print system.
-std::unique_ptr<PrintService> SystemPrintService();
+// How long a print waits in all for the print system's answers before it
+// is given up as unanswered.
+inline constexpr std::chrono::milliseconds kPrintPatience{10000};
+
+// The machine's print system, with `patience` for its answers.
+std::unique_ptr<PrintService> SystemPrintService(
+    std::chrono::milliseconds patience = kPrintPatience);
 
 }  // namespace kelvora::ui

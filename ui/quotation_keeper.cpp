@@ -10,9 +10,10 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-#include "resources/app_identity.h"
+#include "identity/app_identity.h"
+#include "identity/toolkit_language.h"
+#include "look/message_box.h"
 #include "resources/appearance.h"
-#include "resources/message_box.h"
 
 namespace kelvora::ui {
 namespace {
@@ -38,7 +39,7 @@ QString DroppedQuotation(const QMimeData* mime) {
 
 QString ChooseWithDialog(QWidget* parent, QuotationKeeper::Choice choice,
                          const QString& suggested) {
-  look::EnsureToolkitTranslations();  // the dialog in Chinese
+  identity::EnsureToolkitTranslations();  // the dialog in Chinese
   const bool save = choice == QuotationKeeper::Choice::kSave;
   QFileDialog dialog(parent, save ? QStringLiteral("保存报价单") : QStringLiteral("打开报价单"));
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -62,7 +63,7 @@ QuotationKeeper::Changed AskAboutChangedFile(QWidget* parent, const QString& fil
 }
 
 QMessageBox::StandardButton AskToSave(QWidget* parent) {
-  look::EnsureToolkitTranslations();  // 保存, 放弃, 取消
+  identity::EnsureToolkitTranslations();  // 保存, 放弃, 取消
   QMessageBox box(QMessageBox::Question, Utf8(identity::kTitle),
                   QStringLiteral("保存对报价单的修改吗？"),
                   QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);

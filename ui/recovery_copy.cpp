@@ -14,9 +14,9 @@
 #include <unistd.h>
 #endif
 
-#include "resources/app_identity.h"
+#include "identity/app_identity.h"
+#include "look/message_box.h"
 #include "resources/appearance.h"
-#include "resources/message_box.h"
 
 namespace kelvora::ui {
 namespace {

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "resources/appearance.h"
-#include "resources/twips.h"
+#include "look/twips.h"
 
 namespace kelvora::ui {
 

@@ -6,8 +6,8 @@
 #include <QtTest>
 
 #include "about/frm_about.h"
-#include "resources/app_identity.h"
-#include "resources/tests/modal_watch.h"
+#include "identity/app_identity.h"
+#include "look/tests/modal_watch.h"
 
 using kelvora::about::AboutBox;
 using kelvora::about::FrmAbout;

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "document/tests/pdf_listing.h"
+#include "identity/app_identity.h"
 #include "quotation/quotation_file.h"
-#include "resources/app_identity.h"
 
 namespace kelvora::document {
 namespace {

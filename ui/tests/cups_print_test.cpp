@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -19,6 +20,7 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QtTest>
+#include <chrono>
 #include <memory>
 
 #include "document/tests/pdf_listing.h"
@@ -229,9 +231,12 @@ class CupsPrintTest : public QObject {
   }
 
   // A service that takes the connection and never answers: the window goes
-  // on serving its events (a second 打印 among them, refused with a note),
-  // and the print is given up as unanswered.
+  // on serving its events (a second 打印 among them, refused with a note,
+  // which only a print under way gives), and the print is given up as
+  // unanswered once the service's patience is spent.
   void a_service_that_never_answers_is_given_up_while_the_window_answers() {
+    constexpr std::chrono::milliseconds kPatience{400};
+    window_->setPrintService(kelvora::ui::SystemPrintService(kPatience));
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     QVERIFY(listener >= 0);
     sockaddr_in address{};
@@ -244,23 +249,30 @@ class CupsPrintTest : public QObject {
     const QByteArray server = qgetenv("CUPS_SERVER");
     qputenv("CUPS_SERVER", "127.0.0.1:" + QByteArray::number(ntohs(address.sin_port)));
 
-    int ticks = 0;
-    QTimer ticking;
-    connect(&ticking, &QTimer::timeout, [&ticks] { ++ticks; });
-    ticking.start(50);
+    // Delivered by the event loop while the first print waits.
     QString note;
-    QTimer::singleShot(300, [&] {
+    bool duringPrint = false;
+    bool printReturned = false;
+    QTimer::singleShot(0, [&] {
+      duringPrint = !printReturned;
       window_->printAction()->trigger();
       note = QToolTip::text();
     });
+    QElapsedTimer waited;
+    waited.start();
     window_->printAction()->trigger();
-    ticking.stop();
+    printReturned = true;
+    const auto elapsed = std::chrono::milliseconds(waited.elapsed());
     qputenv("CUPS_SERVER", server);
     ::close(listener);
+    window_->setPrintService(nullptr);
 
+    QVERIFY(duringPrint);
     QCOMPARE(note, kelvora::ui::FrmCostList::PrintUnderWayNote());
-    QVERIFY2(ticks > 20, qPrintable(QString::number(ticks)));
     QCOMPARE(window_.modals().TakeMessage(), QStringLiteral("Kelvora|未打印：打印服务没有应答。"));
+    // Given up at its own patience, not the program's 10 s nor libcups' minute.
+    QVERIFY2(elapsed >= kPatience && elapsed < kelvora::ui::kPrintPatience,
+             qPrintable(QString::number(elapsed.count())));
   }
 
   void a_stopped_service_is_told_apart_from_a_missing_printer() {

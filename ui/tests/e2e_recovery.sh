@@ -14,7 +14,7 @@
 # The program is the test build, which takes its recovery delay from
 # KELVORA_TEST_RECOVERY_DELAY_MS. The kill moments are printed; setting
 # KELVORA_E2E_KILL_MOMENTS to them replays a run.
-# Usage: e2e_recovery.sh PATH-TO-KELVORA-UNDER-TEST [KILLS]
+# Usage: KELVORA_WINDOW_TITLE=TITLE e2e_recovery.sh PATH-TO-KELVORA-UNDER-TEST [KILLS]
 set -euo pipefail
 program=$1
 kills=${2:-6}
@@ -41,7 +41,7 @@ fail() {
   exit 1
 }
 
-title='Kelvora成本预算与报价助手'
+title=${KELVORA_WINDOW_TITLE:?the window title, from the test environment}
 letters=abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789
 slack=0.5 # seconds for the X server to deliver a key and the copy to be written
 log=$data/typed  # when each character was typed, one line each

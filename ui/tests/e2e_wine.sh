@@ -4,10 +4,10 @@
 # is 361 pixels wide and 505 high below the menu bar; it takes keystrokes
 # without being clicked first and shows the recalculated quotation; closing
 # the window ends it. A screenshot of the window is left in SHOT.
-# Usage: e2e_wine.sh WINE-RUN PROGRAM.exe WIN-PROBE.exe SHOT.png
+# Usage: KELVORA_WINDOW_TITLE=TITLE e2e_wine.sh WINE-RUN PROGRAM.exe WIN-PROBE.exe SHOT.png
 set -euo pipefail
 run=$1 program=$2 probe=$3 shot=$4
-title='Kelvora成本预算与报价助手'
+title=${KELVORA_WINDOW_TITLE:?the window title, from the test environment}
 
 if [ -z "${KELVORA_IN_XVFB:-}" ]; then
   export KELVORA_IN_XVFB=1

@@ -3,9 +3,10 @@
 # client area is 361 x 505 pixels below the menu bar, takes keystrokes, shows
 # the recalculated quotation, and ends when its window is closed; with no
 # display at all it says so in one line and exits with status 1.
-# Usage: e2e_xvfb.sh PATH-TO-KELVORA
+# Usage: KELVORA_WINDOW_TITLE=TITLE e2e_xvfb.sh PATH-TO-KELVORA
 set -euo pipefail
 program=$1
+title=${KELVORA_WINDOW_TITLE:?the window title, from the test environment}
 
 if [ -z "${KELVORA_IN_XVFB:-}" ]; then
   export KELVORA_IN_XVFB=1
@@ -45,7 +46,7 @@ CASES
 # corner, and with it the menu bar, stays on the screen.
 QT_SCALE_FACTOR=3 "$program" &
 pid=$!
-wid=$(timeout 20 xdotool search --sync --onlyvisible --name 'Kelvora成本预算与报价助手' | head -n 1) ||
+wid=$(timeout 20 xdotool search --sync --onlyvisible --name "$title" | head -n 1) ||
   fail "no window mapped at scale 3"
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 [ "$X" -ge 0 ] && [ "$Y" -ge 0 ] || fail "at scale 3 the window's corner is at $X,$Y"
@@ -54,7 +55,7 @@ wait "$pid" 2>/dev/null || true
 
 "$program" &
 pid=$!
-wid=$(timeout 20 xdotool search --sync --onlyvisible --name 'Kelvora成本预算与报价助手' | head -n 1) ||
+wid=$(timeout 20 xdotool search --sync --onlyvisible --name "$title" | head -n 1) ||
   fail "no window mapped"
 [ "$(xdotool search --onlyvisible --pid "$pid" | wc -l)" -eq 1 ] || fail "more than one window"
 
@@ -86,7 +87,7 @@ trap 'rm -f "$file"' EXIT
 printf '{"format": "kelvora-quotation", "version": 1, "fields": {"TxtRMBCost": "777"}}' >"$file"
 "$program" "$file" &
 pid=$!
-wid=$(timeout 20 xdotool search --sync --onlyvisible --name 'Kelvora成本预算与报价助手' | head -n 1) ||
+wid=$(timeout 20 xdotool search --sync --onlyvisible --name "$title" | head -n 1) ||
   fail "no window mapped for a file"
 xdotool windowfocus --sync "$wid"
 xdotool key --delay 30 Tab

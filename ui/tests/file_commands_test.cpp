@@ -17,6 +17,7 @@
 #include <memory>
 #include <sstream>
 
+#include "identity/app_identity.h"
 #include "quotation/quotation_file.h"
 #include "quotation/tests/full_disk.h"
 #include "quote/quote_tool.h"
@@ -174,7 +175,7 @@ class FileCommandsTest : public QObject {
   // unsaved changes.
   void the_title_names_the_file_and_marks_unsaved_changes() {
     auto shown = [this] { return window_->windowHandle()->title(); };
-    const QString app = QStringLiteral("Kelvora成本预算与报价助手");
+    const QString app = QString::fromUtf8(kelvora::identity::kWindowTitle);
     QCOMPARE(shown(), app);
     type(Field::TxtWireWg, QStringLiteral("2"));
     QCOMPARE(shown(), app);  // a new sheet has no file to name

@@ -6,7 +6,7 @@
 #include <QtTest>
 #include <random>
 
-#include "resources/tests/modal_watch.h"
+#include "look/tests/modal_watch.h"
 #include "ui/frm_cost_list.h"
 #include "ui/tests/window_fixture.h"
 

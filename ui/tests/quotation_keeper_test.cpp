@@ -10,10 +10,10 @@
 #include <QtTest>
 #include <memory>
 
+#include "look/tests/modal_watch.h"
 #include "quotation/quotation_file.h"
 #include "quotation/quotation_model.h"
 #include "quotation/tests/full_disk.h"
-#include "resources/tests/modal_watch.h"
 #include "ui/quotation_keeper.h"
 
 using kelvora::Field;

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string_view>
 
-#include "resources/tests/modal_watch.h"
+#include "look/tests/modal_watch.h"
 #include "ui/frm_cost_list.h"
 
 namespace kelvora::ui::testing {

@@ -1,7 +1,7 @@
 #pragma once
 
-// The program's message box and the toolkit's texts in Chinese, shared by
-// both windows like the rest of their look.
+// The program's message box and question box, shared by both windows like
+// the rest of their look.
 
 #include <QMessageBox>
 #include <QStringList>
@@ -21,8 +21,5 @@ void ShowMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text);
 // box was closed otherwise.
 int Ask(QWidget* parent, const QString& question, const QStringList& answers, int enter,
         int escape);
-
-// Loads Qt's own Simplified Chinese texts (buttons, dialogs), once.
-void EnsureToolkitTranslations();
 
 }  // namespace kelvora::look

@@ -1,29 +1,11 @@
-#include "resources/message_box.h"
+#include "look/message_box.h"
 
 #include <QPushButton>
 
-#include <QCoreApplication>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
-
-#include "resources/app_identity.h"
-#include "resources/appearance.h"
+#include "identity/app_identity.h"
+#include "identity/toolkit_language.h"
 
 namespace kelvora::look {
-
-void EnsureToolkitTranslations() {
-  static bool loaded = false;
-  if (loaded) return;
-  loaded = true;
-  auto* translator = new QTranslator(QCoreApplication::instance());
-  if (translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
-                       QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-    QCoreApplication::installTranslator(translator);
-  } else {
-    delete translator;
-  }
-}
 
 int Ask(QWidget* parent, const QString& question, const QStringList& answers, int enter,
         int escape) {
@@ -40,7 +22,7 @@ int Ask(QWidget* parent, const QString& question, const QStringList& answers, in
 }
 
 void ShowMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text) {
-  EnsureToolkitTranslations();
+  identity::EnsureToolkitTranslations();
   QMessageBox box(icon, QString::fromUtf8(identity::kTitle), text, QMessageBox::Ok, parent);
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# kelvora-quote is a command-line program: the shared libraries (on Windows
+# the DLLs) that its binary names hold no widget toolkit, no printing
+# module and no OpenGL. Read from the binary itself, so it holds in every
+# build, whatever the linker's defaults.
+# Usage: needed_libraries_test.sh OBJDUMP PROGRAM
+set -euo pipefail
+objdump=$1 program=$2
+
+# ELF: "  NEEDED  libQt6Core.so.6"; PE: "	DLL Name: Qt6Core.dll".
+mapfile -t needed < <("$objdump" -p "$program" |
+  sed -n -e 's/^ *NEEDED *//p' -e 's/^[[:space:]]*DLL Name: *//p')
+# The listing was read: the program uses Qt Core, whatever else it names.
+printf '%s\n' "${needed[@]}" | grep -qi 'qt6core' ||
+  { echo "FAIL: no Qt6Core among what $program needs: ${needed[*]:-nothing}"; exit 1; }
+unwanted=$(printf '%s\n' "${needed[@]}" | grep -Ei 'qt6widgets|qt6printsupport|opengl|glx' || true)
+if [ -n "$unwanted" ]; then
+  echo "FAIL: $program needs" $unwanted
+  exit 1
+fi
+echo "PASS: $program needs ${needed[*]}"
