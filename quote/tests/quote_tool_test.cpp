@@ -171,9 +171,8 @@ TEST_F(QuoteTest, TextShowsControlCharactersInsteadOfSendingThem) {
 // escapes as shown; every row starts each cell at the same column.
 TEST_F(QuoteTest, TextColumnsTakeTheWidthOfTheirWidestCell) {
   const std::array<std::string, kCostLines.size()> types{
-      "QZ-2漆包线加长型号",           "价价价价价价价", "价价价价价价a",
-      std::string(16, 'e') + "\u0301", "\x1b[2J红",       std::string(40, 'x'),
-      "ｱｲｳｴｵ",                      "😀𠀀\u202e",
+      "QZ-2漆包线加长型号", "价价价价价价价",     "价价价价价价a", std::string(16, 'e') + "\u0301",
+      "\x1b[2J红",          std::string(40, 'x'), "ｱｲｳｴｵ",         "😀𠀀\u202e",
   };
   quotation::FieldTexts texts = quotation::StartUpTexts();
   for (std::size_t i = 0; i < kCostLines.size(); ++i) {
@@ -236,7 +235,9 @@ TEST_F(QuoteTest, MessagesShowNamesAndTextsWithoutLettingThemActOnTheTerminal) {
       {"a file that is not there", {"--new", dir_.filePath("missing-" + hostile)}, kExitFileFailed},
       {"a file that is no quotation", {notJson}, kExitFileFailed},
       {"a field that does not exist", {"--set", hostile + "=1", "--new"}, kExitUsage},
-      {"a folder that does not exist", {"--out", dir_.filePath(hostile + ".d"), "--new"}, kExitUsage},
+      {"a folder that does not exist",
+       {"--out", dir_.filePath(hostile + ".d"), "--new"},
+       kExitUsage},
       {"an unknown option", {"--" + hostile, "--new"}, kExitUsage},
   };
   for (const auto& c : cases) {
@@ -375,11 +376,8 @@ TEST_F(QuoteTest, LostOutputIsAFailureSaidInWords) {
     int code;
     const char* reason;
   } cases[] = {
-      {ENOSPC, "磁盘已满"},
-      {EBADF, "标准输出已关闭"},
-      {EPIPE, "读取它的一方已关闭管道"},
-      {EIO, "磁盘读写出错"},
-      {0, "写入失败"},
+      {ENOSPC, "磁盘已满"},  {EBADF, "标准输出已关闭"}, {EPIPE, "读取它的一方已关闭管道"},
+      {EIO, "磁盘读写出错"}, {0, "写入失败"},
   };
   for (const auto& c : cases) {
     for (const bool atFlush : {false, true}) {
@@ -393,9 +391,8 @@ TEST_F(QuoteTest, LostOutputIsAFailureSaidInWords) {
       errno = EINVAL;
       const QStringList args{"kelvora-quote", "--new", "--format", "csv"};
       EXPECT_EQ(RunQuote(args, in, out, err), kExitFileFailed);
-      EXPECT_EQ(Lines(err.str()),
-                std::vector<std::string>{"kelvora-quote: 无法写入标准输出（" +
-                                         std::string(c.reason) + "）"});
+      EXPECT_EQ(Lines(err.str()), std::vector<std::string>{"kelvora-quote: 无法写入标准输出（" +
+                                                           std::string(c.reason) + "）"});
     }
   }
 }
