@@ -208,7 +208,8 @@ std::string Unspaced(std::string_view caption) {
 // The window's rows and captions as columns on a terminal. Every text is
 // shown as a terminal may receive it; each column is as wide as its widest
 // cell and one blank, by the columns a terminal gives the characters, and
-// never narrower than an ordinary sheet needs, which so keeps its layout.
+// never narrower than 12 columns for the captions and 14 for the others,
+// so that every ordinary sheet has the one layout.
 void WriteText(std::ostream& out, const Source& source, const CostSheet& sheet) {
   constexpr int kCaption = 12;
   constexpr int kCell = 14;

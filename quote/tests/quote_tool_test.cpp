@@ -221,9 +221,16 @@ TEST_F(QuoteTest, TextColumnsTakeTheWidthOfTheirWidestCell) {
 TEST_F(QuoteTest, MessagesShowNamesAndTextsWithoutLettingThemActOnTheTerminal) {
   const QString hostile = QString::fromUtf8("q\x1b]0;PWNED\x07\u202Efdp\n.kvq");
   const std::string shown = R"(q\x1b]0;PWNED\x07\u202efdp\x0a.kvq)";
-  const QString notJson = dir_.filePath(hostile);
+#ifdef _WIN32
+  // Windows keeps no control character in a file name.
+  const QString stored = QString::fromUtf8("q\u202Efdp.kvq");
+  const std::string storedShown = R"(q\u202efdp.kvq)";
+#else
+  const QString stored = hostile;
+  const std::string storedShown = shown;
+#endif
   {
-    QFile f(notJson);
+    QFile f(dir_.filePath(stored));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("{");
   }
@@ -231,20 +238,25 @@ TEST_F(QuoteTest, MessagesShowNamesAndTextsWithoutLettingThemActOnTheTerminal) {
     const char* what;
     QStringList args;
     int status;
+    std::string says;
   } cases[] = {
-      {"a file that is not there", {"--new", dir_.filePath("missing-" + hostile)}, kExitFileFailed},
-      {"a file that is no quotation", {notJson}, kExitFileFailed},
-      {"a field that does not exist", {"--set", hostile + "=1", "--new"}, kExitUsage},
+      {"a file that is not there",
+       {"--new", dir_.filePath("missing-" + hostile)},
+       kExitFileFailed,
+       shown},
+      {"a file that is no quotation", {dir_.filePath(stored)}, kExitFileFailed, storedShown},
+      {"a field that does not exist", {"--set", hostile + "=1", "--new"}, kExitUsage, shown},
       {"a folder that does not exist",
        {"--out", dir_.filePath(hostile + ".d"), "--new"},
-       kExitUsage},
-      {"an unknown option", {"--" + hostile, "--new"}, kExitUsage},
+       kExitUsage,
+       shown},
+      {"an unknown option", {"--" + hostile, "--new"}, kExitUsage, shown},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const Outcome run = Quote(c.args);
     EXPECT_EQ(run.status, c.status);
-    EXPECT_NE(run.err.find(shown), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("\u202E"), std::string::npos) << run.err;
     EXPECT_EQ(Lines(run.err).size(), c.status == kExitUsage ? 2u : 1u) << run.err;
