@@ -14,6 +14,7 @@
 #include "calc/numeric_text.h"
 #include "identity/app_identity.h"
 #include "quotation/quotation_file.h"
+#include "quotation/shown_text.h"
 #include "resources/appearance.h"
 #include "sheet/fields.h"
 
@@ -211,12 +212,12 @@ std::optional<Figures> FiguresOf(const CostSheet& sheet, const quotation::Offer&
   }
   const auto unit = TwoDecimals(sheet.Text(Field::TxtRMBCost));
   if (!unit) {
-    reason = "人民币报价“" + sheet.Text(Field::TxtRMBCost).substr(0, 60) + "”不是数";
+    reason = "人民币报价“" + quotation::CutText(sheet.Text(Field::TxtRMBCost), 60) + "”不是数";
     return std::nullopt;
   }
   const auto foreign = TwoDecimals(sheet.Text(Field::TxtWhj));
   if (!foreign) {
-    reason = "外汇报价“" + sheet.Text(Field::TxtWhj).substr(0, 60) + "”不是数";
+    reason = "外汇报价“" + quotation::CutText(sheet.Text(Field::TxtWhj), 60) + "”不是数";
     return std::nullopt;
   }
   for (const quotation::OfferKey& key : quotation::kOfferKeys) {

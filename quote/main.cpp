@@ -4,38 +4,64 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
 #include <memory>
 
 #include "identity/toolkit_language.h"
+#include "quotation/shown_text.h"
 #include "quote/console.h"
 #include "quote/quote_tool.h"
 
-#ifdef _WIN32
 #include <fcntl.h>
+#ifdef _WIN32
 #include <io.h>
+#else
+#include <unistd.h>
 #endif
 
 namespace {
 
-// Whether the command line asks for customer documents, which need the
-// toolkit's fonts (and so its graphical part, though no window is shown).
-bool WantsDocuments(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--") == 0) return false;
-    if (std::strcmp(argv[i], "--pdf") == 0 || std::strncmp(argv[i], "--pdf=", 6) == 0) return true;
+#ifndef _WIN32
+// A standard stream closed before the program started (`>&-`) is held by
+// /dev/null opened the other way, before anything else opens a file under
+// its number: a write to a closed standard output then fails as such
+// (EBADF) and is reported so, instead of reaching whatever the toolkit
+// opened next (its event descriptor, which refuses text as an invalid
+// argument, or which a read would wait on for ever).
+void HoldClosedStreams() {
+  for (const int stream : {0, 1, 2}) {
+    if (::fcntl(stream, F_GETFD) != -1 || errno != EBADF) continue;
+    const int held = ::open("/dev/null", stream == 0 ? O_WRONLY : O_RDONLY);
+    if (held >= 0 && held != stream) {
+      ::dup2(held, stream);
+      ::close(held);
+    }
   }
-  return false;
+}
+#endif
+
+// The arguments as the system hands them, enough to see which options are
+// given (they are ASCII); the application reads them properly once it is
+// made.
+QStringList RawArguments(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  return arguments;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifndef _WIN32
+  HoldClosedStreams();
+#endif
   std::unique_ptr<QCoreApplication> app;
-  if (WantsDocuments(argc, argv)) {
+  // Customer documents need the toolkit's fonts, and so its graphical part,
+  // though no window is shown.
+  if (kelvora::quote::WantsDocuments(RawArguments(argc, argv))) {
 #ifndef _WIN32
     // No display is needed for a document.
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -46,7 +72,9 @@ int main(int argc, char** argv) {
     const QtMessageHandler previous =
         qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
           if (type == QtFatalMsg) {
-            std::fputs(("kelvora-quote: " + text.toStdString() + "\n").c_str(), stderr);
+            const std::string line =
+                "kelvora-quote: " + kelvora::quotation::ShownText(text.toStdString()) + "\n";
+            std::fputs(line.c_str(), stderr);
             std::abort();
           }
         });

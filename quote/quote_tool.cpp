@@ -23,16 +23,31 @@
 #include "document/customer_quotation.h"
 #include "quotation/quotation_file.h"
 #include "quotation/quotation_model.h"
+#include "quotation/shown_text.h"
 #include "quotation/system_files.h"
 
 namespace kelvora::quote {
 namespace {
 
+using quotation::DisplayWidth;
 using quotation::FieldTexts;
 using quotation::Quotation;
+using quotation::ShownText;
 
 QString Utf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// An argument named in a usage message, at most `characters` long.
+QString Cut(const QString& argument, std::size_t characters = 80) {
+  return Utf8(quotation::CutText(argument.toStdString(), characters));
+}
+
+// One line on standard error. A message may name a file or quote a text
+// that came from anyone: it is shown as a terminal may receive it, so it
+// cannot act on the terminal, and a line break in it cannot make two.
+void Say(std::ostream& err, std::string_view message) {
+  err << "kelvora-quote: " << ShownText(message) << "\n";
 }
 
 struct Edit {
@@ -73,13 +88,13 @@ std::optional<QString> KeyTexts(const QString& option, const QStringList& values
                                 std::vector<std::pair<std::string, std::string>>& pairs) {
   for (const QString& value : values) {
     const qsizetype eq = value.indexOf(QChar('='));
-    if (eq < 0) return QStringLiteral("--%1 %2：不是 KEY=TEXT").arg(option, value.left(80));
+    if (eq < 0) return QStringLiteral("--%1 %2：不是 KEY=TEXT").arg(option, Cut(value));
     std::string key = value.left(eq).toStdString();
     std::string text = value.mid(eq + 1).toStdString();
     Value scratch;
     std::string reason;
     if (!set(scratch, key, text, reason)) {
-      return QStringLiteral("--%1 %2：%3").arg(option, value.left(eq), Utf8(reason));
+      return QStringLiteral("--%1 %2：%3").arg(option, Cut(value.left(eq)), Utf8(reason));
     }
     pairs.emplace_back(std::move(key), std::move(text));
   }
@@ -178,48 +193,8 @@ void WriteCsv(std::ostream& out, const Source& source, const CostSheet& sheet) {
   out << row << "\r\n";
 }
 
-// Columns on a terminal: East Asian characters take two cells.
-int DisplayWidth(std::string_view text) {
-  const QString s = Utf8(text);
-  int width = 0;
-  for (const QChar c : s) {
-    if (c.isLowSurrogate()) continue;
-    width += c.unicode() >= 0x1100 ? 2 : 1;
-  }
-  return width;
-}
-
-// A text as a terminal may receive it: every control character (C0, DEL,
-// C1), which a terminal would obey rather than show, is written out as an
-// escape, \x1b or \u009b; everything else as it is.
-std::string Shown(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string shown;
-  shown.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const bool c1 = c == 0xC2 && i + 1 < text.size() &&
-                    static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                    static_cast<unsigned char>(text[i + 1]) <= 0x9F;
-    if (c < 0x20 || c == 0x7F) {
-      shown += "\\x";
-      shown += kHex[c >> 4];
-      shown += kHex[c & 0xF];
-    } else if (c1) {
-      const auto code = static_cast<unsigned char>(text[++i]);
-      shown += "\\u00";
-      shown += kHex[code >> 4];
-      shown += kHex[code & 0xF];
-    } else {
-      shown += text[i];
-    }
-  }
-  return shown;
-}
-
-// The text as Shown, then blanks up to `width` cells.
-void AppendPadded(std::string& line, std::string_view text, int width) {
-  const std::string shown = Shown(text);
+// The text, already shown, then blanks up to `width` columns.
+void AppendPadded(std::string& line, std::string_view shown, int width) {
   line += shown;
   for (int w = DisplayWidth(shown); w < width; ++w) line += ' ';
 }
@@ -231,41 +206,60 @@ std::string Unspaced(std::string_view caption) {
   return s;
 }
 
+// The window's rows and captions as columns on a terminal. Every text is
+// shown as a terminal may receive it; each column is as wide as its widest
+// cell and one blank, by the columns a terminal gives the characters, and
+// never narrower than 12 columns for the captions and 14 for the others,
+// so that every ordinary sheet has the one layout.
 void WriteText(std::ostream& out, const Source& source, const CostSheet& sheet) {
   constexpr int kCaption = 12;
   constexpr int kCell = 14;
-  std::string t = source.kind == Source::kNew ? std::string("新报价单") : Shown(source.name);
-  t += '\n';
-  AppendPadded(t, "项目", kCaption);
-  for (const std::string_view head :
-       {kColumnHeadings.type, kColumnHeadings.usage, kColumnHeadings.price}) {
-    AppendPadded(t, head, kCell);
-  }
-  t.append(kColumnHeadings.cost);
-  t += '\n';
+  // Caption, type, usage, price and cost: the headings, then each line.
+  using Row = std::array<std::string, 5>;
+  std::vector<Row> table{{"项目", std::string(kColumnHeadings.type),
+                          std::string(kColumnHeadings.usage), std::string(kColumnHeadings.price),
+                          std::string(kColumnHeadings.cost)}};
   for (const CostLine& line : kCostLines) {
-    std::string row;
-    AppendPadded(row, line.caption, kCaption);
-    for (const Field f : {line.type, line.usage, line.price})
-      AppendPadded(row, sheet.Text(f), kCell);
-    row += Shown(sheet.Text(line.cost));
-    t += row + '\n';
+    table.push_back({ShownText(line.caption), ShownText(sheet.Text(line.type)),
+                     ShownText(sheet.Text(line.usage)), ShownText(sheet.Text(line.price)),
+                     ShownText(sheet.Text(line.cost))});
   }
+  // Below it a caption and a text a line: the summary, the status bar, the marks.
+  std::vector<std::pair<std::string, std::string>> below;
   for (const SummaryCaption& item : kSummaryCaptions) {
-    AppendPadded(t, Unspaced(item.caption), kCaption);
-    t += Shown(sheet.Text(item.field)) + '\n';
+    below.emplace_back(Unspaced(item.caption), ShownText(sheet.Text(item.field)));
   }
-  AppendPadded(t, "状态栏", kCaption);
+  std::string panels;
   for (int p = 1; p <= kSheetPanels; ++p) {
-    if (p > 1) t += " | ";
-    t += Shown(sheet.PanelText(p));
+    if (p > 1) panels += " | ";
+    panels += ShownText(sheet.PanelText(p));
   }
+  below.emplace_back("状态栏", panels);
+  if (const auto marks = Marks(sheet); !marks.empty()) {
+    std::string text;
+    for (const auto& [name, error] : marks) text += name + " " + error + "  ";
+    below.emplace_back("错误", text);
+  }
+
+  std::array<int, 4> widths{kCaption, kCell, kCell, kCell};
+  for (const Row& row : table) {
+    for (std::size_t c = 0; c < widths.size(); ++c) {
+      widths[c] = std::max(widths[c], DisplayWidth(row[c]) + 1);
+    }
+  }
+  for (const auto& [caption, text] : below) {
+    widths[0] = std::max(widths[0], DisplayWidth(caption) + 1);
+  }
+
+  std::string t = source.kind == Source::kNew ? std::string("新报价单") : ShownText(source.name);
   t += '\n';
-  const auto marks = Marks(sheet);
-  if (!marks.empty()) {
-    AppendPadded(t, "错误", kCaption);
-    for (const auto& [name, text] : marks) t += name + " " + text + "  ";
-    t += '\n';
+  for (const Row& row : table) {
+    for (std::size_t c = 0; c < widths.size(); ++c) AppendPadded(t, row[c], widths[c]);
+    t += row.back() + '\n';
+  }
+  for (const auto& [caption, text] : below) {
+    AppendPadded(t, caption, widths[0]);
+    t += text + '\n';
   }
   out << t << '\n';
 }
@@ -341,6 +335,21 @@ class Writers {
   std::map<std::size_t, std::string> errors_;
 };
 
+// Why standard output could not be written, in words; 0 where the failure
+// set no code.
+std::string OutputFailure(int code) {
+  switch (code) {
+    case 0:
+      return "写入失败";
+    case EBADF:
+      return "标准输出已关闭";
+    case EPIPE:
+      return "读取它的一方已关闭管道";
+    default:
+      return quotation::ErrnoReason(code);
+  }
+}
+
 std::string ReadAll(std::istream& in) {
   std::string bytes;
   char buffer[65536];
@@ -352,56 +361,82 @@ std::string ReadAll(std::istream& in) {
   return bytes;
 }
 
-}  // namespace
+// The command line: its options, and the parser that knows them.
+struct CommandLine {
+  CommandLine();
 
-int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, std::ostream& err) {
   QCommandLineParser parser;
+  QString languageNames;  // "zh、en、zh-en"
+  QCommandLineOption help, newSheet, set, format, outDir, pdfDir, language, offer, sender;
+};
+
+QString LanguageNames() {
+  QString names;
+  for (const document::LanguageName& l : document::kLanguages) {
+    if (!names.isEmpty()) names += QStringLiteral("、");
+    names += Utf8(l.name);
+  }
+  return names;
+}
+
+CommandLine::CommandLine()
+    : languageNames(LanguageNames()),
+      help(parser.addHelpOption()),
+      newSheet(QStringLiteral("new"), QStringLiteral("先以启动时的文本开一张报价单。")),
+      set(QStringLiteral("set"), QStringLiteral("依次把 TEXT 键入字段 FIELD（控件名）。"),
+          QStringLiteral("FIELD=TEXT")),
+      format(QStringLiteral("format"),
+             QStringLiteral("输出格式：%1（默认 %2）。")
+                 .arg(FormatNames(), Utf8(kFormats.front().name)),
+             QStringLiteral("format"), Utf8(kFormats.front().name)),
+      outDir(QStringLiteral("out"), QStringLiteral("另把每张报价单写入文件夹 DIR。"),
+             QStringLiteral("DIR")),
+      pdfDir(QStringLiteral("pdf"),
+             QStringLiteral("另把每张报价单的客户报价单（PDF）写入文件夹 DIR。"),
+             QStringLiteral("DIR")),
+      language(QStringLiteral("lang"),
+               QStringLiteral("客户报价单的语言：%1（默认 %2）。")
+                   .arg(languageNames, Utf8(document::kLanguages.front().name)),
+               QStringLiteral("lang"), Utf8(document::kLanguages.front().name)),
+      offer(QStringLiteral("offer"),
+            QStringLiteral("设定报价的一项 KEY（customer、product、quantity、validDays、number、"
+                           "remarks），在文件自身的报价之后。"),
+            QStringLiteral("KEY=TEXT")),
+      sender(QStringLiteral("sender"),
+             QStringLiteral("本次改用发件方的一项 KEY（name、address、telephone、email）。"),
+             QStringLiteral("KEY=TEXT")) {
   parser.setApplicationDescription(
       QStringLiteral("为 Kelvora 报价单（%1 文件）重新核算。").arg(Utf8(quotation::kExtension)));
-  const QCommandLineOption help = parser.addHelpOption();
-  const QCommandLineOption newSheet(QStringLiteral("new"),
-                                    QStringLiteral("先以启动时的文本开一张报价单。"));
-  const QCommandLineOption set(QStringLiteral("set"),
-                               QStringLiteral("依次把 TEXT 键入字段 FIELD（控件名）。"),
-                               QStringLiteral("FIELD=TEXT"));
-  const QString defaultFormat = Utf8(kFormats.front().name);
-  const QCommandLineOption format(
-      QStringLiteral("format"),
-      QStringLiteral("输出格式：%1（默认 %2）。").arg(FormatNames(), defaultFormat),
-      QStringLiteral("format"), defaultFormat);
-  const QCommandLineOption outDir(QStringLiteral("out"),
-                                  QStringLiteral("另把每张报价单写入文件夹 DIR。"),
-                                  QStringLiteral("DIR"));
-  const QCommandLineOption pdfDir(
-      QStringLiteral("pdf"), QStringLiteral("另把每张报价单的客户报价单（PDF）写入文件夹 DIR。"),
-      QStringLiteral("DIR"));
-  QString languageNames;
-  for (const document::LanguageName& l : document::kLanguages) {
-    if (!languageNames.isEmpty()) languageNames += QStringLiteral("、");
-    languageNames += Utf8(l.name);
-  }
-  const QCommandLineOption language(
-      QStringLiteral("lang"),
-      QStringLiteral("客户报价单的语言：%1（默认 %2）。")
-          .arg(languageNames, Utf8(document::kLanguages.front().name)),
-      QStringLiteral("lang"), Utf8(document::kLanguages.front().name));
-  const QCommandLineOption offerOption(
-      QStringLiteral("offer"),
-      QStringLiteral("设定报价的一项 KEY（customer、product、quantity、validDays、number、"
-                     "remarks），在文件自身的报价之后。"),
-      QStringLiteral("KEY=TEXT"));
-  const QCommandLineOption senderOption(
-      QStringLiteral("sender"),
-      QStringLiteral("本次改用发件方的一项 KEY（name、address、telephone、email）。"),
-      QStringLiteral("KEY=TEXT"));
-  parser.addOptions({newSheet, set, format, outDir, pdfDir, language, offerOption, senderOption});
+  parser.addOptions({newSheet, set, format, outDir, pdfDir, language, offer, sender});
   parser.addPositionalArgument(QStringLiteral("FILE"),
                                QStringLiteral("要读取的报价单；- 为标准输入。"),
                                QStringLiteral("[FILE|-]..."));
+}
+
+}  // namespace
+
+bool WantsDocuments(const QStringList& arguments) {
+  CommandLine line;
+  return line.parser.parse(arguments) && line.parser.isSet(line.pdfDir);
+}
+
+int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, std::ostream& err) {
+  CommandLine line;
+  QCommandLineParser& parser = line.parser;
+  const QCommandLineOption& help = line.help;
+  const QCommandLineOption& newSheet = line.newSheet;
+  const QCommandLineOption& set = line.set;
+  const QCommandLineOption& format = line.format;
+  const QCommandLineOption& outDir = line.outDir;
+  const QCommandLineOption& pdfDir = line.pdfDir;
+  const QCommandLineOption& language = line.language;
+  const QCommandLineOption& offerOption = line.offer;
+  const QCommandLineOption& senderOption = line.sender;
+  const QString& languageNames = line.languageNames;
 
   auto usage = [&err](const QString& message) {
-    err << "kelvora-quote: " << message.toStdString() << "\n"
-        << "用 kelvora-quote --help 查看用法。\n";
+    Say(err, message.toStdString());
+    err << "用 kelvora-quote --help 查看用法。\n";
     return kExitUsage;
   };
   if (!parser.parse(arguments)) return usage(parser.errorText());
@@ -422,7 +457,7 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
     const std::optional<Field> field =
         eq < 0 ? std::nullopt : FieldByName(value.left(eq).toStdString());
     if (!field)
-      return usage(QStringLiteral("--set %1：不是 FIELD=TEXT，或字段未知").arg(value.left(80)));
+      return usage(QStringLiteral("--set %1：不是 FIELD=TEXT，或字段未知").arg(Cut(value)));
     // Held to the window's limit, so that no quotation is written that the
     // window or this program would refuse to read.
     if (value.size() - eq - 1 > kMaxFieldLength) {
@@ -502,7 +537,17 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
   int status = kExitOk;
   std::optional<Writers> writers;
   if (!dir.isEmpty()) writers.emplace();
-  if (chosen->header) chosen->header(out);
+  // The reason of the first write to standard output that failed, taken
+  // at once: any later call may change errno.
+  std::optional<int> outFailure;
+  auto toOut = [&out, &outFailure](auto write) {
+    errno = 0;
+    write();
+    if (!out && !outFailure) outFailure = errno;
+  };
+  toOut([&] {
+    if (chosen->header) chosen->header(out);
+  });
   for (std::size_t i = 0; i < sources.size(); ++i) {
     const Source& source = sources[i];
     quotation::QuotationModel model;
@@ -511,7 +556,7 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
       const bool ok = source.kind == Source::kStdin ? model.Open("-", ReadAll(in), error)
                                                     : model.Open(source.name, error);
       if (!ok) {
-        err << "kelvora-quote: " << error << "\n";
+        Say(err, error);
         status = kExitFileFailed;
         continue;
       }
@@ -529,14 +574,14 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
     }
 
     const CostSheet& sheet = model.sheet();
-    chosen->write(out, source, sheet);
+    toOut([&] { chosen->write(out, source, sheet); });
     if (!pdf.isEmpty()) {
       const std::string path = QDir(pdf).filePath(PdfName(source)).toStdString();
       std::string error;
       if (!document::WritePdf(path, sheet,
                               model.offer() ? *model.offer() : quotation::NewOffer(now), sender,
                               *lang, now.date(), error)) {
-        err << "kelvora-quote: " << error << "\n";
+        Say(err, error);
         status = kExitFileFailed;
       }
     }
@@ -547,16 +592,14 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
   // What could not be written out is a failure, not a result: a full disk,
   // a closed standard output. (A closed pipe ends the program on its signal,
   // quietly, as for any filter.)
-  out.flush();
-  if (!out) {
-    const std::string reason = quotation::ErrnoReason(errno);
-    err << "kelvora-quote: 无法写出结果（" << (reason.empty() ? std::string("写入失败") : reason)
-        << "）\n";
+  toOut([&out] { out.flush(); });
+  if (outFailure) {
+    Say(err, "无法写入标准输出（" + OutputFailure(*outFailure) + "）");
     status = kExitFileFailed;
   }
   if (writers) {
     for (const std::string& error : writers->Finish()) {
-      err << "kelvora-quote: " << error << "\n";
+      Say(err, error);
       status = kExitFileFailed;
     }
   }

@@ -25,6 +25,11 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFileFailed = 1;  // a file could not be read or written
 inline constexpr int kExitUsage = 2;
 
+// Whether `arguments` (the first is the program's name) ask for customer
+// documents (--pdf), which need the toolkit's fonts and so its graphical
+// part; false for a command line that is no good.
+bool WantsDocuments(const QStringList& arguments);
+
 // Runs the program on `arguments` (the first is the program's name).
 int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, std::ostream& err);
 

@@ -27,6 +27,7 @@
 #include "ui/frm_cost_list.h"
 #include "ui/main_windows.h"
 #include "ui/quotation_keeper.h"
+#include "ui/start_up_messages.h"
 #include "ui/window_style.h"
 
 namespace {
@@ -50,69 +51,9 @@ bool Unset(const char* name) {
   const char* value = std::getenv(name);
   return value == nullptr || *value == '\0';
 }
-
-// What the toolkit could not reach, in Chinese and English: the platform
-// named, else the display. A value is cut short and its control characters
-// are not sent to the terminal.
-std::string Unreachable() {
-  auto shown = [](const char* name) {
-    std::string value(std::getenv(name));
-    if (value.size() > 60) value = value.substr(0, 60) + "…";
-    for (char& c : value) {
-      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    }
-    return value;
-  };
-  if (!Unset("QT_QPA_PLATFORM")) {
-    const std::string p = shown("QT_QPA_PLATFORM");
-    return "无法启动显示平台 " + p + " / cannot start the display platform " + p;
-  }
-  const std::string d = shown(Unset("DISPLAY") ? "WAYLAND_DISPLAY" : "DISPLAY");
-  return "无法连接显示 " + d + " / cannot reach the display " + d;
-}
 #endif
 
-// While the toolkit starts, what it says is held back: when it cannot reach
-// any display it ends the program through a fatal message (an abort, with a
-// core dump and a hint to reinstall); the program says instead, in one line,
-// what could not be reached and ends with status 1. Once the toolkit has
-// started, what it held back is said as usual.
-class StartUpMessages {
- public:
-  StartUpMessages() { previous_ = qInstallMessageHandler(&StartUpMessages::Hold); }
-  ~StartUpMessages() { Release(); }
-
-  void Release() {
-    if (!previous_) return;
-    qInstallMessageHandler(previous_);
-    for (const Held& m : held_) previous_(m.type, QMessageLogContext(), m.text);
-    held_.clear();
-    previous_ = nullptr;
-  }
-
- private:
-  struct Held {
-    QtMsgType type;
-    QString text;
-  };
-
-  static void Hold(QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (type != QtFatalMsg) {
-      held_.push_back({type, text});
-      return;
-    }
-#ifdef _WIN32
-    const std::string line = "kelvora: " + text.toStdString() + "\n";
-#else
-    const std::string line = "kelvora: " + Unreachable() + "\n";
-#endif
-    std::fputs(line.c_str(), stderr);
-    std::_Exit(1);
-  }
-
-  static inline QtMessageHandler previous_ = nullptr;
-  static inline std::vector<Held> held_;
-};
+using kelvora::ui::StartUpMessages;
 
 }  // namespace
 

@@ -175,6 +175,40 @@ TEST_F(QuotePdfTest, APdfOntoAFullDiskIsWholeOrTheOldOneStays) {
   }
 }
 
+// A price that is no number is quoted in the refusal, cut at 60 whole
+// characters and shown as a terminal may receive it: the line stays UTF-8.
+TEST_F(QuotePdfTest, ARefusedPriceIsQuotedInWholeCharactersAndShown) {
+  auto row = [](int n) {
+    std::string text = "a";
+    for (int i = 0; i < n; ++i) text += "价";
+    return text;
+  };
+  const struct {
+    const char* what;
+    std::string price;
+    std::string quoted;
+  } cases[] = {
+      {"31 characters, whole", row(30), row(30)},
+      {"60 characters, whole", row(59), row(59)},
+      {"61 characters, cut", row(60), row(59) + "…"},
+      {"60 with a four-byte character last, whole", std::string(59, 'x') + "😀",
+       std::string(59, 'x') + "😀"},
+      {"61 with a four-byte character at the cut", std::string(59, 'x') + "😀y",
+       std::string(59, 'x') + "😀…"},
+      {"a title sequence", "\x1b]0;PWNED\x07", R"(\x1b]0;PWNED\x07)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    quotation::Quotation priced{quotation::StartUpTexts(), std::nullopt};
+    priced.texts[Index(Field::TxtRMBCost)] = c.price;
+    const Outcome run = Quote({"--pdf", out_.path(), "--format", "csv", Write("p.kvq", priced)});
+    EXPECT_EQ(run.status, kExitFileFailed);
+    EXPECT_NE(run.err.find("人民币报价“" + c.quoted + "”不是数"), std::string::npos) << run.err;
+    EXPECT_EQ(QString::fromUtf8(run.err).toStdString(), run.err) << "valid UTF-8";
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  }
+}
+
 TEST_F(QuotePdfTest, BadOptionsAreUsageErrorsBeforeAnythingIsWritten) {
   const struct {
     QStringList args;

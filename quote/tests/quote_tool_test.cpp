@@ -13,6 +13,7 @@
 #include <streambuf>
 
 #include "quotation/quotation_file.h"
+#include "quotation/shown_text.h"
 #include "quotation/tests/full_disk.h"
 #include "quote/console.h"
 #include "quote/tests/run_quote.h"
@@ -165,6 +166,103 @@ TEST_F(QuoteTest, TextShowsControlCharactersInsteadOfSendingThem) {
   EXPECT_NE(run.out.find(R"(美元\x0d)"), std::string::npos) << run.out;
 }
 
+// Each column is as wide as its widest cell and one blank, counted in the
+// columns a terminal gives it: wide characters two, combining marks none,
+// escapes as shown; every row starts each cell at the same column.
+TEST_F(QuoteTest, TextColumnsTakeTheWidthOfTheirWidestCell) {
+  const std::array<std::string, kCostLines.size()> types{
+      "QZ-2漆包线加长型号", "价价价价价价价",     "价价价价价价a", std::string(16, 'e') + "\u0301",
+      "\x1b[2J红",          std::string(40, 'x'), "ｱｲｳｴｵ",         "😀𠀀\u202e",
+  };
+  quotation::FieldTexts texts = quotation::StartUpTexts();
+  for (std::size_t i = 0; i < kCostLines.size(); ++i) {
+    texts[Index(kCostLines[i].type)] = types[i];
+    texts[Index(kCostLines[i].usage)] = i == 2 ? "１２３４５６７８" : "1";
+    texts[Index(kCostLines[i].price)] = i == 5 ? "单价很长很长很长" : "45";
+    texts[Index(kCostLines[i].cost)] = "45.00";
+  }
+  const QString path = dir_.filePath("wide.kvq");
+  std::string error;
+  ASSERT_TRUE(quotation::WriteFile(path.toStdString(), texts, error)) << error;
+  const Outcome run = Quote({path});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_GE(lines.size(), 1 + 1 + kCostLines.size());
+
+  // Caption 12 as ever; type 40 + 1; usage and price 16 + 1.
+  const std::vector<int> starts{0, 12, 53, 70, 87};
+  for (std::size_t r = 0; r <= kCostLines.size(); ++r) {
+    const std::string& row = lines[1 + r];
+    SCOPED_TRACE(row);
+    std::vector<std::string> cells{"项目", "规格", "用量", "单价", "成本"};
+    if (r > 0) {
+      const CostLine& line = kCostLines[r - 1];
+      cells = {std::string(line.caption), quotation::ShownText(texts[Index(line.type)]),
+               texts[Index(line.usage)], texts[Index(line.price)], "45.00"};
+    }
+    std::size_t at = 0;
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+      const std::size_t found = row.find(cells[c], at);
+      ASSERT_NE(found, std::string::npos) << cells[c];
+      EXPECT_EQ(row.find_first_not_of(' ', at), found) << "only blanks before " << cells[c];
+      EXPECT_EQ(quotation::DisplayWidth(row.substr(0, found)), starts[c]) << cells[c];
+      at = found + cells[c].size();
+    }
+    EXPECT_EQ(at, row.size());
+  }
+  EXPECT_EQ(lines[1 + kCostLines.size() + 1], "合计        " + texts[Index(Field::TxtCost)])
+      << "the summary as ever";
+}
+
+// What kelvora-quote says on standard error about a file or a text from
+// anyone shows it as a terminal may receive it: a title sequence, a
+// right-to-left override or a line break in a name is an escape, and each
+// failure stays one line.
+TEST_F(QuoteTest, MessagesShowNamesAndTextsWithoutLettingThemActOnTheTerminal) {
+  const QString hostile = QString::fromUtf8("q\x1b]0;PWNED\x07\u202Efdp\n.kvq");
+  const std::string shown = R"(q\x1b]0;PWNED\x07\u202efdp\x0a.kvq)";
+#ifdef _WIN32
+  // Windows keeps no control character in a file name.
+  const QString stored = QString::fromUtf8("q\u202Efdp.kvq");
+  const std::string storedShown = R"(q\u202efdp.kvq)";
+#else
+  const QString stored = hostile;
+  const std::string storedShown = shown;
+#endif
+  {
+    QFile f(dir_.filePath(stored));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("{");
+  }
+  const struct {
+    const char* what;
+    QStringList args;
+    int status;
+    std::string says;
+  } cases[] = {
+      {"a file that is not there",
+       {"--new", dir_.filePath("missing-" + hostile)},
+       kExitFileFailed,
+       shown},
+      {"a file that is no quotation", {dir_.filePath(stored)}, kExitFileFailed, storedShown},
+      {"a field that does not exist", {"--set", hostile + "=1", "--new"}, kExitUsage, shown},
+      {"a folder that does not exist",
+       {"--out", dir_.filePath(hostile + ".d"), "--new"},
+       kExitUsage,
+       shown},
+      {"an unknown option", {"--" + hostile, "--new"}, kExitUsage, shown},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome run = Quote(c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("\u202E"), std::string::npos) << run.err;
+    EXPECT_EQ(Lines(run.err).size(), c.status == kExitUsage ? 2u : 1u) << run.err;
+  }
+}
+
 // A cell that a spreadsheet would evaluate is written as text behind an
 // apostrophe; a number keeps its sign.
 TEST_F(QuoteTest, CsvCellsThatWouldBeFormulasAreWrittenAsText) {
@@ -268,20 +366,47 @@ TEST_F(QuoteTest, ExitStatuses) {
   }
 }
 
-// Output that could not be written is a failure, whatever became of it.
-TEST_F(QuoteTest, LostOutputIsAFailure) {
+// Output that could not be written is a failure, its reason in words,
+// whether the write or the final flush failed; the reason is the failed
+// write's own, not what errno held before or after.
+TEST_F(QuoteTest, LostOutputIsAFailureSaidInWords) {
   struct Refusing : std::streambuf {
-    int overflow(int) override {
-      errno = ENOSPC;
+    int overflow(int c) override {
+      if (atFlush) return c;
+      errno = code;
       return traits_type::eof();
     }
-  } refusing;
-  std::ostream out(&refusing);
-  std::istringstream in;
-  std::ostringstream err;
-  const QStringList args{"kelvora-quote", "--new", "--format", "csv"};
-  EXPECT_EQ(RunQuote(args, in, out, err), kExitFileFailed);
-  EXPECT_EQ(Lines(err.str()), std::vector<std::string>{"kelvora-quote: 无法写出结果（磁盘已满）"});
+    int sync() override {
+      if (!atFlush) return 0;
+      errno = code;
+      return -1;
+    }
+    int code = 0;
+    bool atFlush = false;
+  };
+  const struct {
+    int code;
+    const char* reason;
+  } cases[] = {
+      {ENOSPC, "磁盘已满"},  {EBADF, "标准输出已关闭"}, {EPIPE, "读取它的一方已关闭管道"},
+      {EIO, "磁盘读写出错"}, {0, "写入失败"},
+  };
+  for (const auto& c : cases) {
+    for (const bool atFlush : {false, true}) {
+      SCOPED_TRACE(std::string(c.reason) + (atFlush ? " at the flush" : " at a write"));
+      Refusing refusing;
+      refusing.code = c.code;
+      refusing.atFlush = atFlush;
+      std::ostream out(&refusing);
+      std::istringstream in;
+      std::ostringstream err;
+      errno = EINVAL;
+      const QStringList args{"kelvora-quote", "--new", "--format", "csv"};
+      EXPECT_EQ(RunQuote(args, in, out, err), kExitFileFailed);
+      EXPECT_EQ(Lines(err.str()), std::vector<std::string>{"kelvora-quote: 无法写入标准输出（" +
+                                                           std::string(c.reason) + "）"});
+    }
+  }
 }
 
 // A --set text the window would refuse is refused before anything is read
