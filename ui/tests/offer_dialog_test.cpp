@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "document/settings_store.h"
 #include "document/tests/pdf_listing.h"
 #include "quotation/quotation_file.h"
 #include "ui/offer_dialog.h"
@@ -198,8 +199,7 @@ class OfferDialogTest : public QObject {
     }
     // The sender is kept for the next document and for kelvora-quote.
     dialog().close();
-    QCOMPARE(QString::fromStdString(
-                 kelvora::document::ReadSender(kelvora::document::UserSettings()).name),
+    QCOMPARE(QString::fromStdString(kelvora::document::SettingsStore().ReadSender().name),
              QStringLiteral("Kelvora Transformer Co."));
   }
 
