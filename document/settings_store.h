@@ -9,9 +9,11 @@
 // configuration folder (~/.config/), which is looked at before the
 // toolkit's settings touch it: one that exists and is not a regular file (a
 // FIFO, which would block the program, a device, a socket, a folder) or
-// cannot be read is never opened, and the defaults are used. Every write is
-// checked and read back, since the toolkit's own writer does not see a
-// failed final flush. A failure is kept as its reason and said once.
+// cannot be read is never opened, and the defaults are used. The toolkit
+// reads and writes a copy of its bytes, and the file is written by the
+// program's own writer (every byte checked, the old file kept on a
+// failure) and read back. On Windows every write is checked and read back.
+// A failure is kept as its reason and said once.
 
 #include <optional>
 #include <string>
