@@ -6,10 +6,10 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSettings>
 #include <QString>
 
 #include <algorithm>
+#include <string>
 
 #include "calc/numeric_text.h"
 #include "identity/app_identity.h"
@@ -128,29 +128,61 @@ bool SetSenderText(Sender& sender, std::string_view key, std::string_view text,
   return false;
 }
 
-Sender ReadSender(QSettings& settings) {
-  Sender sender;
-  sender.name = std::string(identity::kCompanyName);
-  settings.beginGroup(QStringLiteral("sender"));
-  for (const SenderKey& k : kSenderKeys) {
-    const QVariant value = settings.value(Q(k.name));
-    if (value.isValid()) sender.*k.member = value.toString().left(kMaxFieldLength).toStdString();
+QString Isolated(const QString& text) {
+  constexpr char32_t kFirstStrongIsolate = 0x2068;
+  constexpr char32_t kPopIsolate = 0x2069;
+  const auto directional = [](char32_t code) {
+    switch (QChar::direction(code)) {
+      case QChar::DirR:
+      case QChar::DirAL:
+      case QChar::DirAN:
+      case QChar::DirLRE:
+      case QChar::DirLRO:
+      case QChar::DirRLE:
+      case QChar::DirRLO:
+      case QChar::DirPDF:
+      case QChar::DirLRI:
+      case QChar::DirRLI:
+      case QChar::DirFSI:
+      case QChar::DirPDI:
+        return true;
+      default:
+        return false;
+    }
+  };
+  const QList<uint> codes = text.toUcs4();
+  std::u32string isolated;
+  bool changed = false;
+  // One piece after the other, each up to a line break or a paragraph
+  // separator.
+  for (auto piece = codes.begin(); piece != codes.end();) {
+    const auto end = std::find_if(piece, codes.end(),
+                                  [](uint code) { return QChar::direction(code) == QChar::DirB; });
+    if (std::none_of(piece, end, directional)) {
+      isolated.append(piece, end);
+    } else {
+      changed = true;
+      isolated += kFirstStrongIsolate;
+      std::size_t depth = 0;  // the piece's own isolates still open
+      for (auto at = piece; at != end; ++at) {
+        const QChar::Direction direction = QChar::direction(*at);
+        if (direction == QChar::DirLRI || direction == QChar::DirRLI ||
+            direction == QChar::DirFSI) {
+          ++depth;
+        } else if (direction == QChar::DirPDI) {
+          if (depth == 0) continue;
+          --depth;
+        }
+        isolated += static_cast<char32_t>(*at);
+      }
+      isolated.append(depth + 1, kPopIsolate);
+    }
+    if (end == codes.end()) break;
+    isolated += static_cast<char32_t>(*end);
+    piece = end + 1;
   }
-  settings.endGroup();
-  return sender;
-}
-
-void WriteSender(QSettings& settings, const Sender& sender) {
-  settings.beginGroup(QStringLiteral("sender"));
-  for (const SenderKey& k : kSenderKeys) settings.setValue(Q(k.name), Q(sender.*k.member));
-  settings.endGroup();
-  settings.sync();
-}
-
-QSettings& UserSettings() {
-  static QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
-                            QStringLiteral("Kelvora"), QStringLiteral("Kelvora"));
-  return settings;
+  return changed ? QString::fromUcs4(isolated.data(), static_cast<qsizetype>(isolated.size()))
+                 : text;
 }
 
 std::string Grouped(std::string_view twoDecimals) {
@@ -275,6 +307,7 @@ class Page {
 }  // namespace
 
 void Paint(QPainter& painter, const Content& content, const QRectF& area) {
+  const auto own = [](std::string_view text) { return Isolated(Q(text)); };
   const Language lang = content.language;
   const Figures& f = content.figures;
   const QFont body = look::DocumentFont(10);
@@ -288,7 +321,7 @@ void Paint(QPainter& painter, const Content& content, const QRectF& area) {
 
   // The sender.
   qreal y = 18;
-  y += page.Text(left, y, kWidth, Q(content.sender.name), look::DocumentFont(15, true),
+  y += page.Text(left, y, kWidth, own(content.sender.name), look::DocumentFont(15, true),
                  Qt::AlignLeft, 30);
   // The address on a line of its own, then the telephone and the e-mail.
   const std::array<std::pair<const Label*, const std::string*>, 3> lines{{
@@ -298,7 +331,7 @@ void Paint(QPainter& painter, const Content& content, const QRectF& area) {
   }};
   QStringList contact;
   for (const auto& [label, text] : lines) {
-    if (!text->empty()) contact << Say(*label, lang) + Colon(lang) + Q(*text);
+    if (!text->empty()) contact << Say(*label, lang) + Colon(lang) + own(*text);
   }
   const bool hasAddress = !content.sender.address.empty();
   if (hasAddress) {
@@ -323,9 +356,9 @@ void Paint(QPainter& painter, const Content& content, const QRectF& area) {
     return std::max(labelHeight, page.Text(x + labelWidth, at, width - labelWidth, value, body,
                                            Qt::AlignLeft, 40));
   };
-  const qreal number = field(left, y, 95, kNumber, Q(content.offer.number));
+  const qreal number = field(left, y, 95, kNumber, own(content.offer.number));
   y += std::max(number, field(left + 100, y, 70, kDate, Q(Dated(content.date, lang)))) + 2;
-  const qreal customer = field(left, y, 95, kCustomer, Q(content.offer.customer));
+  const qreal customer = field(left, y, 95, kCustomer, own(content.offer.customer));
   const qreal valid = field(left + 100, y, 70, kValidUntil, Q(Dated(f.validUntil, lang)));
   y += std::max(customer, valid) + 8;
 
@@ -342,10 +375,10 @@ void Paint(QPainter& painter, const Content& content, const QRectF& area) {
   }
   y += headHeight + 3;
   page.Rule(left, y, right);
-  const QString product = Q(content.offer.product).replace(QLatin1Char('\n'), QLatin1Char(' '));
+  const QString product = own(content.offer.product).replace(QLatin1Char('\n'), QLatin1Char(' '));
   const std::array<std::array<QString, 4>, 2> rows{{
-      {Q(content.offer.quantity), Say(kRmb, lang), Q(f.unitPrice), Q(f.amount)},
-      {Q(content.offer.quantity), Q(f.currency), Q(f.foreignUnitPrice), Q(f.foreignAmount)},
+      {own(content.offer.quantity), Say(kRmb, lang), Q(f.unitPrice), Q(f.amount)},
+      {own(content.offer.quantity), own(f.currency), Q(f.foreignUnitPrice), Q(f.foreignAmount)},
   }};
   y += 1.5;
   const qreal productHeight = page.Text(columns[0], y, widths[0], product, body, Qt::AlignLeft, 30);
@@ -362,10 +395,10 @@ void Paint(QPainter& painter, const Content& content, const QRectF& area) {
   page.Rule(left, y, right);
   y += 2;
   const Label taxNote{"含税 %1%", "incl. %1% VAT"};
-  const QString tax = Say(taxNote, lang).arg(Q(f.tax));
-  const QString code = Q(f.currency);
+  const QString tax = Say(taxNote, lang).arg(own(f.tax));
+  const QString code = own(f.currency);
   const QString rate = Say(kRate, lang) + Colon(lang) + QStringLiteral("1 ") + code +
-                       QStringLiteral(" = ") + Q(f.rate) + QLatin1Char(' ') + Say(kRmb, lang);
+                       QStringLiteral(" = ") + own(f.rate) + QLatin1Char(' ') + Say(kRmb, lang);
   y +=
       page.Text(left, y, kWidth, tax + QStringLiteral("    ") + rate, small, Qt::AlignLeft, 20) + 8;
 
@@ -373,7 +406,7 @@ void Paint(QPainter& painter, const Content& content, const QRectF& area) {
   if (!content.offer.remarks.empty()) {
     page.Text(left, y, kWidth, Say(kRemarks, lang) + Colon(lang), bold, Qt::AlignLeft, 12);
     y += 6;
-    y += page.Text(left, y, kWidth, Q(content.offer.remarks), body, Qt::AlignLeft,
+    y += page.Text(left, y, kWidth, own(content.offer.remarks), body, Qt::AlignLeft,
                    std::max<qreal>(10, 240 - y)) +
          8;
   }

@@ -14,13 +14,13 @@
 #include <string_view>
 
 #include <QDate>
+#include <QString>
 
 #include "quotation/offer.h"
 #include "sheet/cost_sheet.h"
 
 class QPainter;
 class QRectF;
-class QSettings;
 
 namespace kelvora::document {
 
@@ -37,7 +37,8 @@ inline constexpr std::array<LanguageName, 3> kLanguages{{
 }};
 std::optional<Language> LanguageNamed(std::string_view name);
 
-// The maker as the document names it, kept in the user's settings.
+// The maker as the document names it, kept in the user's settings
+// (document/settings_store.h).
 struct Sender {
   std::string name;
   std::string address;
@@ -63,13 +64,6 @@ inline constexpr std::array<SenderKey, 4> kSenderKeys{{
 bool SetSenderText(Sender& sender, std::string_view key, std::string_view text,
                    std::string& reason);
 
-// The sender kept in `settings` (group "sender"); a name never entered is
-// the maker's name the program was built with.
-Sender ReadSender(QSettings& settings);
-void WriteSender(QSettings& settings, const Sender& sender);
-// The user's settings that both programs read.
-QSettings& UserSettings();
-
 // The figures of the document, as it shows them.
 struct Figures {
   std::string unitPrice;  // RMB with tax, two decimals, grouped: "1,234.50"
@@ -93,6 +87,15 @@ std::optional<Figures> FiguresOf(const CostSheet& sheet, const quotation::Offer&
 std::string Times(std::int64_t quantity, std::string_view price);
 std::string Grouped(std::string_view twoDecimals);
 
+// `text` as a run of its own in a line of other texts: a text that holds a
+// right-to-left letter or a direction control (U+202A to U+202E, U+2066 to
+// U+2069) is put between U+2068 FIRST STRONG ISOLATE and U+2069 POP
+// DIRECTIONAL ISOLATE, line by line (and piece by piece between paragraph
+// separators, which end every isolate), and a closing U+2069 of its own that
+// no opening one of its own matches, which would end that isolate early, is
+// left out. Every other text is returned as it is.
+QString Isolated(const QString& text);
+
 // Everything the page shows.
 struct Content {
   Figures figures;
@@ -109,7 +112,9 @@ std::optional<Content> ContentOf(const CostSheet& sheet, const quotation::Offer&
 
 // Draws the page on a painter whose device is an A4 page (a PDF writer or
 // a printer): a column 170 mm wide, centred in `area` (device pixels; the
-// printable area of a printer), from 18 mm below its top.
+// printable area of a printer), from 18 mm below its top. Each text of the
+// user's is laid out as a run of its own (see Isolated), so none reorders
+// the texts beside it.
 void Paint(QPainter& painter, const Content& content, const QRectF& area);
 
 // Writes the page as a PDF at `path`, atomically. False with the reason

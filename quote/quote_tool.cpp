@@ -21,6 +21,7 @@
 
 #include "calc/numeric_text.h"
 #include "document/customer_quotation.h"
+#include "document/settings_store.h"
 #include "quotation/quotation_file.h"
 #include "quotation/quotation_model.h"
 #include "quotation/shown_text.h"
@@ -528,7 +529,13 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
   }
   document::Sender sender;
   if (!pdf.isEmpty()) {
-    sender = document::ReadSender(document::UserSettings());
+    document::SettingsStore settings;
+    sender = settings.ReadSender();
+    // Settings that cannot be read are said, and the documents carry the
+    // sender's defaults and every --sender: no failure of the run.
+    if (const std::string notice = settings.TakeNotice(); !notice.empty()) {
+      err << "kelvora-quote: " << notice << "\n";
+    }
     std::string unused;
     for (const auto& [key, text] : senderTexts) document::SetSenderText(sender, key, text, unused);
   }

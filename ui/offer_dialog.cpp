@@ -13,9 +13,11 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include "look/message_box.h"
 
 namespace kelvora::ui {
 namespace {
@@ -34,8 +36,8 @@ constexpr std::array<const char*, document::kLanguages.size()> kLanguageCaptions
 
 constexpr std::size_t kRemarks = quotation::kOfferKeys.size() - 1;
 
-const QString kLanguageKey = QStringLiteral("document/language");
-const QString kFolderKey = QStringLiteral("document/folder");
+constexpr std::string_view kLanguageKey = "document/language";
+constexpr std::string_view kFolderKey = "document/folder";
 
 }  // namespace
 
@@ -78,8 +80,7 @@ OfferDialog::OfferDialog(quotation::QuotationModel& model, Printer print, QWidge
     senderEdits_[i]->setObjectName(QStringLiteral("sender.") + Q(document::kSenderKeys[i].name));
     senderEdits_[i]->setMaxLength(kMaxFieldLength);
     // Kept as soon as one is entered, whatever happens to the dialog.
-    connect(senderEdits_[i], &QLineEdit::editingFinished, this,
-            [this] { document::WriteSender(document::UserSettings(), EditedSender()); });
+    connect(senderEdits_[i], &QLineEdit::editingFinished, this, &OfferDialog::KeepSender);
     senderForm->addRow(QString::fromUtf8(kSenderCaptions[i]), senderEdits_[i]);
   }
   layout->addWidget(senderBox);
@@ -110,9 +111,9 @@ OfferDialog::OfferDialog(quotation::QuotationModel& model, Printer print, QWidge
   layout->addWidget(buttons);
   // The sender and the language are kept however the dialog is left.
   connect(this, &QDialog::finished, this, [this] {
-    QSettings& settings = document::UserSettings();
-    document::WriteSender(settings, EditedSender());
-    settings.setValue(kLanguageKey, language_->currentIndex());
+    settings_.WriteSender(EditedSender());
+    settings_.SetText(kLanguageKey, std::to_string(language_->currentIndex()));
+    TellSettingsFailure();
   });
 }
 
@@ -128,15 +129,32 @@ void OfferDialog::Prefill() {
       offerEdits_[i]->setText(text);
     }
   }
-  QSettings& settings = document::UserSettings();
-  const document::Sender sender = document::ReadSender(settings);
+  const document::Sender sender = settings_.ReadSender();
   for (std::size_t i = 0; i < document::kSenderKeys.size(); ++i) {
     senderEdits_[i]->setText(Q(sender.*document::kSenderKeys[i].member));
   }
-  language_->setCurrentIndex(
-      std::clamp(settings.value(kLanguageKey, 0).toInt(), 0, language_->count() - 1));
+  const QString language = Q(settings_.Text(kLanguageKey).value_or("0"));
+  language_->setCurrentIndex(std::clamp(language.toInt(), 0, language_->count() - 1));
   note_->clear();
   filling_ = false;
+  TellSettingsFailure();
+}
+
+bool OfferDialog::KeepSender() {
+  if (settings_.WriteSender(EditedSender())) return true;
+  Say(QStringLiteral("发件方未保存（") + Q(settings_.failure()) + QStringLiteral("）"), true);
+  TellSettingsFailure();
+  return false;
+}
+
+void OfferDialog::TellSettingsFailure() {
+  const std::string notice = settings_.TakeNotice();
+  if (notice.empty()) return;
+  // After the event at hand, so that the box never stands in the way of the
+  // dialog being shown or of the edit being finished.
+  QTimer::singleShot(0, this, [this, text = Q(notice)] {
+    look::ShowMessage(isVisible() ? this : parentWidget(), QMessageBox::Warning, text);
+  });
 }
 
 std::optional<quotation::Offer> OfferDialog::EditedOffer(std::string& reason) const {
@@ -201,18 +219,20 @@ std::optional<document::Content> OfferDialog::Content() {
   }
   model_.SetOffer(*offer);
   const document::Sender sender = EditedSender();
-  document::WriteSender(document::UserSettings(), sender);
   auto content = document::ContentOf(model_.sheet(), *offer, sender, ChosenLanguage(),
                                      QDate::currentDate(), reason);
-  if (!content) Say(QStringLiteral("不能制作报价单：") + Q(reason), true);
+  if (!content) {
+    Say(QStringLiteral("不能制作报价单：") + Q(reason), true);
+  } else {
+    KeepSender();
+  }
   return content;
 }
 
 bool OfferDialog::ExportPdf() {
   const auto content = Content();
   if (!content) return false;
-  QSettings& settings = document::UserSettings();
-  QString folder = settings.value(kFolderKey).toString();
+  QString folder = Q(settings_.Text(kFolderKey).value_or(""));
   if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
     folder = !model_.HasFile() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
                                : QFileInfo(QString::fromStdString(model_.file())).absolutePath();
@@ -224,8 +244,12 @@ bool OfferDialog::ExportPdf() {
     Say(Q(error), true);
     return false;
   }
-  settings.setValue(kFolderKey, QFileInfo(path).absolutePath());
-  Say(QStringLiteral("已导出：") + QDir::toNativeSeparators(path), false);
+  const bool senderKept = settings_.failure().empty();
+  settings_.SetText(kFolderKey, QFileInfo(path).absolutePath().toStdString());
+  QString said = QStringLiteral("已导出：") + QDir::toNativeSeparators(path);
+  if (!senderKept) said += QStringLiteral("\n发件方未保存");
+  Say(said, !senderKept);
+  TellSettingsFailure();
   return true;
 }
 

@@ -4,7 +4,9 @@
 // validity, number, remarks), the sender (kept in the user's settings) and
 // the language, and the two ways out: 导出 PDF… and 打印. An edit of the
 // offer is a change of the quotation; a value that cannot be taken is said
-// under the fields, and the offer keeps its last good value.
+// under the fields, and the offer keeps its last good value. Settings that
+// cannot be read or kept are said once in a message box, and a sender not
+// kept is said under the fields each time.
 
 #include <QDialog>
 #include <QString>
@@ -13,6 +15,7 @@
 #include <optional>
 
 #include "document/customer_quotation.h"
+#include "document/settings_store.h"
 #include "quotation/quotation_model.h"
 #include "ui/printing.h"
 
@@ -62,10 +65,16 @@ class OfferDialog : public QDialog {
   document::Sender EditedSender() const;
   document::Language ChosenLanguage() const;
   void OfferEdited();
+  // Keeps the sender as the fields hold it; false, said under the fields,
+  // when it was not kept.
+  bool KeepSender();
+  // A message box, once, for the first failure of the settings.
+  void TellSettingsFailure();
   void Say(const QString& text, bool refusal);
   // The content of the page, or nothing with the reason said.
   std::optional<document::Content> Content();
 
+  document::SettingsStore settings_;
   quotation::QuotationModel& model_;
   Printer print_;
   PdfChooser choosePdf_;

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -231,17 +230,8 @@ TEST(CustomerQuotation, TheDocumentShowsTheOfferAndNothingOfTheCosts) {
 }
 #endif
 
-TEST(CustomerQuotation, TheSenderIsKeptInTheSettings) {
-  QTemporaryDir dir;
-  QSettings settings(dir.filePath("kelvora.ini"), QSettings::IniFormat);
-  Sender fresh = ReadSender(settings);
-  EXPECT_EQ(fresh.name, std::string(identity::kCompanyName));
-  EXPECT_EQ(fresh.email, "");
+TEST(CustomerQuotation, ASenderTextIsSetByItsKey) {
   Sender sender{"江苏某某变压器有限公司", "南京市", "025-5555", "a@b.example"};
-  WriteSender(settings, sender);
-  QSettings again(dir.filePath("kelvora.ini"), QSettings::IniFormat);
-  EXPECT_EQ(ReadSender(again), sender);
-
   std::string reason;
   EXPECT_TRUE(SetSenderText(sender, "telephone", "+86 25 1234", reason));
   EXPECT_EQ(sender.telephone, "+86 25 1234");
@@ -250,6 +240,109 @@ TEST(CustomerQuotation, TheSenderIsKeptInTheSettings) {
   EXPECT_FALSE(SetSenderText(sender, "name", std::string(65536, 'x'), reason));
   EXPECT_EQ(sender.name, "江苏某某变压器有限公司");
 }
+
+TEST(CustomerQuotation, ATextWithDirectionsOfItsOwnIsIsolated) {
+  const struct {
+    const char16_t* text;
+    const char16_t* isolated;
+  } cases[] = {
+      // Nothing to isolate: the page is drawn as it always was.
+      {u"Hansa Trafo GmbH", u"Hansa Trafo GmbH"},
+      {u"上海东方电气 30 % (预付)", u"上海东方电气 30 % (预付)"},
+      {u"", u""},
+      {u"+86 \u202E21 5555", u"\u2068+86 \u202E21 5555\u2069"},
+      {u"\u05E9\u05DC\u05D5\u05DD", u"\u2068\u05E9\u05DC\u05D5\u05DD\u2069"},
+      {u"\u0661\u0662", u"\u2068\u0661\u0662\u2069"},  // Arabic-Indic digits
+      // Its own isolates still open are closed before the one around it.
+      {u"\u2067a\u2066b", u"\u2068\u2067a\u2066b\u2069\u2069\u2069"},
+      {u"\u2067a\u2069b", u"\u2068\u2067a\u2069b\u2069"},
+      // A closing isolate it never opened would end the one around it.
+      {u"a\u2069\u202Eb", u"\u2068a\u202Eb\u2069"},
+      // Each line, and each piece between paragraph separators, apart.
+      {u"\u202Ea\nb", u"\u2068\u202Ea\u2069\nb"},
+      {u"a\u2029\u202Eb", u"a\u2029\u2068\u202Eb\u2069"},
+      {u"\U00010900\n\u202Bb", u"\u2068\U00010900\u2069\n\u2068\u202Bb\u2069"},
+  };
+  for (const auto& c : cases) {
+    const QString text = QString::fromUtf16(c.text);
+    SCOPED_TRACE(text.toStdString());
+    EXPECT_EQ(Isolated(text), QString::fromUtf16(c.isolated));
+  }
+}
+
+#ifndef _WIN32
+TEST(CustomerQuotation, ADirectionInOneTextNeverReordersTheNext) {
+  EnsureApplication();
+  const struct {
+    const char* name;
+    void (*put)(Sender&, Offer&, std::string& currency);
+    const char* next;  // as the page must show it, in order
+  } cases[] = {
+      {"an override in the telephone",
+       [](Sender& s, Offer&, std::string&) { s.telephone = "+86 \u202E21 5555"; },
+       "E-mail: sales@kelvora.example"},
+      {"an embedding in the telephone",
+       [](Sender& s, Offer&, std::string&) { s.telephone = "\u202B\u05E9\u05DC\u05D5\u05DD 21"; },
+       "E-mail: sales@kelvora.example"},
+      {"an isolate in the telephone",
+       [](Sender& s, Offer&, std::string&) { s.telephone = "+86 \u2067\u05D0 21"; },
+       "E-mail: sales@kelvora.example"},
+      {"a closing isolate, then an override, in the telephone",
+       [](Sender& s, Offer&, std::string&) { s.telephone = "+86\u2069\u202E 21 5555"; },
+       "E-mail: sales@kelvora.example"},
+      {"a paragraph separator, then an override, in the telephone",
+       [](Sender& s, Offer&, std::string&) { s.telephone = "+86\u2029\u202E 21 5555"; },
+       "E-mail: sales@kelvora.example"},
+      {"an override in the address",
+       [](Sender& s, Offer&, std::string&) { s.address = "\u202ENo. 8 Jinqiao Road"; },
+       "Tel.: +86 21 5555 0100"},
+      {"an override in the e-mail",
+       [](Sender& s, Offer&, std::string&) { s.email = "\u202Esales@kelvora.example"; },
+       "Tel.: +86 21 5555 0100"},
+      {"an override in the customer",
+       [](Sender&, Offer& o, std::string&) { o.customer = "\u202EHansa Trafo GmbH"; },
+       "S11-M-100/10"},
+      {"an override in the product",
+       [](Sender&, Offer& o, std::string&) { o.product = "\u202ES11-M-100/10"; }, "incl. 17% VAT"},
+      {"an override in a remark",
+       [](Sender&, Offer& o, std::string&) {
+         o.remarks = "\u202EDelivery: 30 days\nPayment: 30 % in advance";
+       },
+       "Payment: 30 % in advance"},
+      {"an isolate in a remark",
+       [](Sender&, Offer& o, std::string&) {
+         o.remarks = "\u2067Delivery \u05D0: 30 days\nPayment: 30 % in advance";
+       },
+       "Payment: 30 % in advance"},
+      {"an embedding in a remark",
+       [](Sender&, Offer& o, std::string&) {
+         o.remarks = "\u202BDelivery: 30 days\nPayment: 30 % in advance";
+       },
+       "Payment: 30 % in advance"},
+      {"an override in the currency",
+       [](Sender&, Offer&, std::string& currency) { currency = "\u202EPfund"; }, "= 6.9 CNY"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sender sender{"Kelvora Transformers", "No. 8 Jinqiao Road", "+86 21 5555 0100",
+                  "sales@kelvora.example"};
+    Offer offer = OfferFor("3");
+    std::string currency = "美元";
+    c.put(sender, offer, currency);
+    const auto sheet = SheetOf({{Field::TxtRMBCost, "921.02"},
+                                {Field::TxtWhj, "133.48"},
+                                {Field::TxthLv, "6.9"},
+                                {Field::Combo1, currency}});
+    QTemporaryDir dir;
+    const QString path = dir.filePath("quotation.pdf");
+    std::string error;
+    ASSERT_TRUE(WritePdf(path.toStdString(), *sheet, offer, sender, Language::kEn, kDate, error))
+        << error;
+    const QString text = testing::Run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    EXPECT_TRUE(text.contains(QString::fromUtf8(c.next))) << c.next << "\n" << text.toStdString();
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace kelvora::document

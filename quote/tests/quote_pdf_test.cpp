@@ -12,6 +12,8 @@
 #include <sstream>
 
 #include "document/customer_quotation.h"
+#include "document/settings_store.h"
+#include "document/tests/broken_settings.h"
 #include "document/tests/pdf_listing.h"
 #include "quotation/quotation_file.h"
 #include "quotation/tests/full_disk.h"
@@ -38,8 +40,7 @@ class QuotePdfTest : public ::testing::Test {
     static int argc = 1;
     static char name[] = "quote_pdf_tests";
     static char* argv[] = {name, nullptr};
-    static QTemporaryDir settings;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_.path());
     new QGuiApplication(argc, argv);
   }
 
@@ -50,6 +51,7 @@ class QuotePdfTest : public ::testing::Test {
     return path;
   }
 
+  static inline QTemporaryDir settings_;
   QTemporaryDir dir_;
   QTemporaryDir out_;
 };
@@ -128,7 +130,7 @@ TEST_F(QuotePdfTest, TheSenderComesFromTheSettingsAndSenderOverridesIt) {
   document::Sender sender;
   sender.name = "江苏某某变压器有限公司";
   sender.telephone = "025-5555 0100";
-  document::WriteSender(document::UserSettings(), sender);
+  ASSERT_TRUE(document::SettingsStore().WriteSender(sender));
   const Outcome run = Quote({"--new", "--set", "TxtRMBCost=1", "--set", "TxtWhj=1", "--sender",
                              "telephone=+86 25 1234 5678", "--pdf", out_.path()});
   ASSERT_EQ(run.status, kExitOk) << run.err;
@@ -136,7 +138,34 @@ TEST_F(QuotePdfTest, TheSenderComesFromTheSettingsAndSenderOverridesIt) {
   EXPECT_TRUE(text.contains(QStringLiteral("江苏某某变压器有限公司"))) << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("+86 25 1234 5678"))) << text.toStdString();
   // The override is for this run only.
-  EXPECT_EQ(document::ReadSender(document::UserSettings()).telephone, "025-5555 0100");
+  EXPECT_EQ(document::SettingsStore().ReadSender().telephone, "025-5555 0100");
+}
+#endif
+
+#ifndef _WIN32
+// Settings that cannot be read never block the run: it says so once and
+// writes the documents with the sender's defaults and every --sender.
+TEST_F(QuotePdfTest, SettingsThatCannotBeReadAreSaidOnceAndTheRunGoesOn) {
+  using kelvora::testing::BrokenSettings;
+  for (const BrokenSettings::Kind kind : {BrokenSettings::kFifo, BrokenSettings::kFolder,
+                                          BrokenSettings::kDevice, BrokenSettings::kBehindAFile}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    const BrokenSettings broken(kind);
+    if (!broken.why().empty()) GTEST_SKIP() << broken.why();
+    quotation::Quotation priced{quotation::StartUpTexts(), std::nullopt};
+    priced.texts[Index(Field::TxtRMBCost)] = "80";
+    const QString file = Write("priced.kvq", priced);
+    const Outcome run =
+        Quote({"--new", "--set", "TxtRMBCost=1", "--set", "TxtWhj=1", "--sender",
+               "telephone=+86 25 1234 5678", "--pdf", out_.path(), "--format", "csv", file});
+    EXPECT_EQ(run.status, kExitOk) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(run.err.rfind("kelvora-quote: 设置无法保存：", 0), 0u) << run.err;
+    const QString text = PdfText(out_.filePath("new.pdf"));
+    EXPECT_TRUE(text.contains(QStringLiteral("+86 25 1234 5678"))) << text.toStdString();
+    EXPECT_TRUE(QFile::exists(out_.filePath("priced.pdf")));
+  }
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_.path());
 }
 #endif
 

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "document/settings_store.h"
+#include "document/tests/broken_settings.h"
 #include "document/tests/pdf_listing.h"
 #include "quotation/quotation_file.h"
 #include "quotation/tests/full_disk.h"
@@ -197,8 +199,7 @@ class OfferDialogTest : public QObject {
     }
     // The sender is kept for the next document and for kelvora-quote.
     dialog().close();
-    QCOMPARE(QString::fromStdString(
-                 kelvora::document::ReadSender(kelvora::document::UserSettings()).name),
+    QCOMPARE(QString::fromStdString(kelvora::document::SettingsStore().ReadSender().name),
              QStringLiteral("Kelvora Transformer Co."));
   }
 
@@ -282,6 +283,50 @@ class OfferDialogTest : public QObject {
   }
 
 #endif
+  void settings_that_cannot_be_kept_are_said_once_data() {
+    using kelvora::testing::BrokenSettings;
+    QTest::addColumn<int>("kind");
+    QTest::newRow("a FIFO") << int(BrokenSettings::kFifo);
+    QTest::newRow("a folder") << int(BrokenSettings::kFolder);
+    QTest::newRow("a path through a regular file") << int(BrokenSettings::kBehindAFile);
+    QTest::newRow("a read-only file system") << int(BrokenSettings::kReadOnly);
+    QTest::newRow("a full disk") << int(BrokenSettings::kFull);
+  }
+  void settings_that_cannot_be_kept_are_said_once() {
+    QFETCH(int, kind);
+    const kelvora::testing::BrokenSettings broken(
+        static_cast<kelvora::testing::BrokenSettings::Kind>(kind));
+    if (!broken.why().empty()) {
+      QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_.path());
+      QSKIP(broken.why().c_str());
+    }
+    QLineEdit* field = window_->lineEdit(Field::TxtWireWg);
+    QVERIFY(window_.Focus(Field::TxtWireWg));
+    QTest::keyClick(field, Qt::Key_E, Qt::ControlModifier);
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog()));
+    for (const char* telephone : {"+86 25 1234", "+86 25 5678"}) {
+      // Active again once a message box of the settings has been answered.
+      QTest::qWait(20);
+      dialog().activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(&dialog()));
+      type(edit("sender.telephone"), QString::fromLatin1(telephone));
+      QTest::keyClick(edit("sender.telephone"), Qt::Key_Tab);
+      QVERIFY2(dialog().note().startsWith(QStringLiteral("发件方未保存（设置无法保存：")),
+               qPrintable(dialog().note()));
+    }
+    dialog().close();
+    // One message box for the run, however often the settings failed.
+    QTRY_COMPARE(window_.modals().shown().size(), 1);
+    QTest::qWait(20);
+    const QString said = window_.modals().TakeMessage();
+    QVERIFY2(said.contains(QStringLiteral("|设置无法保存：")), qPrintable(said));
+    window_->ShowOfferDialog();
+    dialog().close();
+    QTest::qWait(20);
+    QVERIFY(window_.modals().shown().isEmpty());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_.path());
+  }
+
   void a_suggested_name_is_a_file_name() {
     QCOMPARE(OfferDialog::SuggestedName("20261225-1430"),
              QStringLiteral("报价单-20261225-1430.pdf"));
