@@ -76,10 +76,9 @@ TEST_P(SettingsThatCannotBeKept, AreSaidOnceAndNeverBlock) {
   store.ReadSender();
   store.WriteSender({"Neuer Name", "", "+49 30 1234", ""});
   EXPECT_EQ(store.TakeNotice(), "");
-  // Nothing was put in the place of what the settings file was. (What a
-  // write that the disk cut short leaves is the writer's to answer for:
-  // quotation/tests.)
-  if (BrokenSettings::Readable(c.kind) && c.kind != BrokenSettings::kFullButLock) {
+  // Nothing was put in the place of what the settings file was, nor was
+  // the file cut short.
+  if (BrokenSettings::Readable(c.kind)) {
     EXPECT_EQ(SettingsStore().ReadSender().name, "Kept Name");
   }
   const QFileInfo after(broken.file());
@@ -99,8 +98,8 @@ const Broken kBroken[] = {
     {"BehindAFile", BrokenSettings::kBehindAFile, "无法读取（路径中有一项不是文件夹）"},
     {"ReadOnly", BrokenSettings::kReadOnly, "（只读文件系统）"},
     {"FullDisk", BrokenSettings::kFull, "Kelvora.conf"},
-    // The toolkit's own writer does not see that its last bytes never
-    // reached the disk: reading the file back does.
+    // Room for the lock file alone: the last bytes of the file itself
+    // never fit.
     {"FullDiskButTheLockFile", BrokenSettings::kFullButLock, "Kelvora.conf"},
 };
 INSTANTIATE_TEST_SUITE_P(Kinds, SettingsThatCannotBeKept, ::testing::ValuesIn(kBroken),
