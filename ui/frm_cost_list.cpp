@@ -145,7 +145,7 @@ void FrmCostList::BuildFileActions() {
     if (offerDialog_ && offerDialog_->isVisible()) offerDialog_->Prefill();
   });
   connect(&model_, &quotation::QuotationModel::replaced, this,
-          [this] { fieldWidget(Field::TxtWireType)->setFocus(Qt::OtherFocusReason); });
+          [this] { area_.fields[Index(Field::TxtWireType)].box->setFocus(Qt::OtherFocusReason); });
 
   // A field leaves the keys of the window's commands to the window.
   for (const FieldWidgets& field : area_.fields) {
@@ -191,7 +191,7 @@ void FrmCostList::BindFields() {
       model_.SetText(f, text.toStdString());
     });
     connect(edit, &FieldEdit::refused, this,
-            [this, f] { marks_.ShowLengthNote(f, fieldWidget(f)); });
+            [this, f] { marks_.ShowLengthNote(f, area_.fields[Index(f)].box); });
   }
   connect(area_.combo, &QComboBox::activated, this, [this](int index) {
     marks_.ClearLengthNote();
@@ -225,7 +225,7 @@ void FrmCostList::FieldTextChanged(Field f) {
   // text to the very field being typed in: the line edit has finished its
   // edit before it emits the signal, so setting its text there is safe, and
   // the caret is put back where the user was typing.
-  QLineEdit* edit = lineEdit(f);
+  QLineEdit* edit = area_.fields[Index(f)].edit;
   const std::string& text = sheet().Text(f);
   const QString shown = QString::fromUtf8(text);
   if (edit->text() == shown) return;  // the user's own edit, already shown
@@ -237,7 +237,7 @@ void FrmCostList::FieldTextChanged(Field f) {
 
 void FrmCostList::PanelTextChanged(int n) {
   const std::string& text = sheet().PanelText(n);
-  panel(n)->setText(QString::fromUtf8(text));
+  area_.panels[static_cast<std::size_t>(n - 1)]->setText(QString::fromUtf8(text));
 }
 
 void FrmCostList::StepErrorChanged(Step s) {
@@ -249,7 +249,7 @@ ErrorMark& FrmCostList::MarkOf(std::optional<Field> target) {
 }
 
 void FrmCostList::Open() {
-  fieldWidget(Field::TxtWireType)->setFocus();
+  area_.fields[Index(Field::TxtWireType)].box->setFocus();
   show();
   raise();
   activateWindow();

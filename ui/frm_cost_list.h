@@ -74,18 +74,6 @@ class FrmCostList : public QMainWindow, private SheetObserver {
   quotation::QuotationModel& model() { return model_; }
   const CostSheet& sheet() const { return model_.sheet(); }
 
-  // The client area: everything below the menu bar, 361 x 505 pixels.
-  QWidget* client() const { return area_.client; }
-  QWidget* fieldWidget(Field f) const { return area_.fields[Index(f)].box; }
-  // The text box, or Combo1's editor.
-  FieldEdit* lineEdit(Field f) const { return area_.fields[Index(f)].edit; }
-  FieldCombo* combo() const { return area_.combo; }
-  QLabel* panel(int n) const { return area_.panels[static_cast<std::size_t>(n - 1)]; }
-  QLabel* dateLabel() const { return area_.date; }
-  QAction* printAction() const { return print_; }
-  QAction* closeAction() const { return close_; }
-  QAction* aboutAction() const { return about_; }
-
   // The Load step: centre the window on its screen by the client size, and
   // write today's date into LbDate. Runs once, while the window is hidden.
   void Load();

@@ -95,6 +95,6 @@ int main(int argc, char** argv) {
   kelvora::ui::FrmCostList& window = windows.Add();
   if (!file.isEmpty()) window.quotationKeeper().Open(file);
   // Once the window shows: what crashed windows left unsaved.
-  QTimer::singleShot(0, &windows, [&windows] { windows.OfferRecovery(); });
+  QTimer::singleShot(0, &windows, [&windows] { windows.ProposeRecovery(); });
   return app.exec();
 }

@@ -41,11 +41,11 @@ FrmCostList& MainWindows::Add() {
   return *window;
 }
 
-void MainWindows::OfferRecovery() {
+void MainWindows::ProposeRecovery() {
   if (windows_.empty()) return;
   FrmCostList* first = windows_.front();
   bool firstTaken = false;
-  first->recoveryCopy().OfferLeftCopies(
+  first->recoveryCopy().ProposeLeftCopies(
       [&](const quotation::Quotation& recovered, const QString& file) -> RecoveryCopy& {
         FrmCostList& window = !firstTaken && first->HoldsNothing() ? *first : Add();
         firstTaken = true;

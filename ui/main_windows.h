@@ -39,9 +39,9 @@ class MainWindows : public QObject {
   // The open windows, in the order they were opened.
   const std::vector<FrmCostList*>& windows() const { return windows_; }
 
-  // Offers what windows that ended without closing left unsaved, through
+  // Proposes what windows that ended without closing left unsaved, through
   // the first window's recovery copy.
-  void OfferRecovery();
+  void ProposeRecovery();
 
   // The delay of each window's recovery copy (the program keeps
   // RecoveryCopy::kDelay).

@@ -88,7 +88,7 @@ RecoveryCopy::RecoveryCopy(Sheet sheet, QWidget* dialogParent, QString folder,
 }
 
 // A window that ends without being closed keeps its copy: the next start
-// offers it.
+// proposes it.
 RecoveryCopy::~RecoveryCopy() {
   WaitForWrites();
 }
@@ -220,7 +220,7 @@ QStringList RecoveryCopy::LeftCopies() {
   return Look().left;
 }
 
-void RecoveryCopy::OfferLeftCopies(const Recover& recover) {
+void RecoveryCopy::ProposeLeftCopies(const Recover& recover) {
   if (!FolderReady()) return;
   if (!QFileInfo(Folder()).isWritable()) {
     SayOffOnce(QStringLiteral("无法在文件夹 %1 中写入").arg(QDir::toNativeSeparators(Folder())));

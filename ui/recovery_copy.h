@@ -1,19 +1,20 @@
 #pragma once
 
 // The recovery copy of a main window's sheet: what a crash would otherwise
-// lose. While the sheet has unsaved changes, a copy of it (a quotation
-// document that also names the sheet's file) is on disk in the program's
-// data folder no later than the delay (kDelay, 2 s) after an edit, written on
-// a thread of its own, never on the keystroke's path. Saving the sheet or
+// lose. While the sheet has unsaved changes, a copy of it (the quotation's
+// file text with one more member naming the sheet's file) is on disk in the
+// program's data folder no later than the delay (kDelay, 2 s) after an
+// edit. The copy is made on the window's thread and, but on Windows, written
+// on a thread of its own, off the keystroke's path. Saving the sheet or
 // closing the window normally removes it. Each window holds a lock beside
 // its copy, so a copy whose lock nobody holds was left by a window that
-// ended without closing: the next start offers it back, and the window that
+// ended without closing: the next start proposes it, and the window that
 // shows it again takes the copy over with its lock.
 //
 // The folder holds only what the program made there: a folder that is a
 // symbolic link (on Windows any reparse point) or, on POSIX systems, one
 // that another user owns turns recovery off; a copy that is a link or
-// another user's is neither offered, nor read, nor removed.
+// another user's is neither proposed, nor read, nor removed.
 
 #include <QDateTime>
 #include <QLockFile>
@@ -66,7 +67,7 @@ class RecoveryCopy : public QObject {
   // only the program's own (regular files of the user, not links).
   QStringList LeftCopies();
 
-  // Offers each left copy, newest first, with the question "要恢复它吗？"
+  // Proposes each left copy, newest first, with the question "要恢复它吗？"
   // (恢复, the default, or 放弃), holding its lock meanwhile. A copy that is
   // recovered is handed to `recover` (its texts and offer, and the file it
   // belonged to), which shows it in a window and gives that window's copy;
@@ -76,7 +77,7 @@ class RecoveryCopy : public QObject {
   // not the program's own is left alone, with one note. A folder where no
   // copy can be written is said once.
   using Recover = std::function<RecoveryCopy&(const quotation::Quotation&, const QString& file)>;
-  void OfferLeftCopies(const Recover& recover);
+  void ProposeLeftCopies(const Recover& recover);
 
   // The question, which tests replace: true for 恢复.
   using Question = std::function<bool()>;

@@ -8,8 +8,8 @@
 #include <climits>
 #include <optional>
 
-#include "resources/appearance.h"
 #include "look/twips.h"
+#include "resources/appearance.h"
 
 namespace kelvora::ui {
 

@@ -14,6 +14,9 @@
 #include "ui/benchmarks/window_bench.h"
 #include "ui/field_edit.h"
 #include "ui/frm_cost_list.h"
+#include "ui/tests/window_parts.h"
+
+using kelvora::ui::testing::EditOf;
 
 namespace {
 
@@ -40,7 +43,7 @@ void Paste(QWidget* w) {
 
 // Ctrl+V of 50 MB of digits into a usage field: refused whole.
 void BM_PasteOf50MBRefused(benchmark::State& state) {
-  QLineEdit* usage = gWindow->lineEdit(kelvora::Field::TxtWireWg);
+  QLineEdit* usage = EditOf(gWindow, kelvora::Field::TxtWireWg);
   QGuiApplication::clipboard()->setText(QString(50'000'000, QChar('7')));
   const double heapBefore = HeapInUseMiB();
   const double peakBefore = PeakResidentMiB();
@@ -54,7 +57,7 @@ BENCHMARK(BM_PasteOf50MBRefused)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // 100 rounds of pasting 65,535 characters into a field and deleting them.
 void BM_HundredFullPastesAndDeletions(benchmark::State& state) {
-  QLineEdit* usage = gWindow->lineEdit(kelvora::Field::TxtCoreWg);
+  QLineEdit* usage = EditOf(gWindow, kelvora::Field::TxtCoreWg);
   usage->setFocus();
   QGuiApplication::clipboard()->setText(QString(kelvora::kMaxFieldLength, QChar('8')));
   const double heapBefore = HeapInUseMiB();

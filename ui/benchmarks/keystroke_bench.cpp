@@ -13,6 +13,9 @@
 #include "ui/benchmarks/window_bench.h"
 #include "ui/frm_cost_list.h"
 #include "ui/recovery_copy.h"
+#include "ui/tests/window_parts.h"
+
+using kelvora::ui::testing::EditOf;
 
 namespace {
 
@@ -39,7 +42,7 @@ class PaintCounter : public QObject {
 };
 
 void BM_KeystrokeToRepaint(benchmark::State& state) {
-  QLineEdit* usage = gWindow->lineEdit(kelvora::Field::TxtWireWg);
+  QLineEdit* usage = EditOf(gWindow, kelvora::Field::TxtWireWg);
   usage->setFocus();
   QApplication::processEvents();
   for (auto _ : state) {

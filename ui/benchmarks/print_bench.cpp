@@ -11,6 +11,9 @@
 #include "ui/benchmarks/window_bench.h"
 #include "ui/frm_cost_list.h"
 #include "ui/printing.h"
+#include "ui/tests/window_parts.h"
+
+using kelvora::ui::testing::Client;
 
 namespace {
 
@@ -30,7 +33,7 @@ void BM_PrintPageToPdf(benchmark::State& state) {
   for (auto _ : state) {
     const QByteArray pdf = kelvora::ui::RenderPdf(
         kelvora::ui::JobName(), a4, [](QPainter& painter, const QRectF& page) {
-          kelvora::ui::DrawPage(*gWindow->client(), painter, page);
+          kelvora::ui::DrawPage(*Client(gWindow), painter, page);
         });
     bytes = pdf.size();
     benchmark::DoNotOptimize(pdf.data());

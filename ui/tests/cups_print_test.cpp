@@ -27,6 +27,12 @@
 #include "ui/frm_cost_list.h"
 #include "ui/printing.h"
 #include "ui/tests/window_fixture.h"
+#include "ui/tests/window_parts.h"
+
+using kelvora::ui::testing::Client;
+using kelvora::ui::testing::Command;
+using kelvora::ui::testing::EditOf;
+using kelvora::ui::testing::Panel;
 
 using kelvora::Field;
 using kelvora::testing::EmbeddedCells;
@@ -59,7 +65,7 @@ class CupsPrintTest : public QObject {
   PrintResult print() {
     return kelvora::ui::SystemPrintService()->Print(
         QStringLiteral("Kelvora 报价单 2026-12-22"), [this](QPainter& painter, const QRectF& page) {
-          kelvora::ui::DrawPage(*window_->client(), painter, page);
+          kelvora::ui::DrawPage(*Client(&*window_), painter, page);
         });
   }
 
@@ -154,7 +160,7 @@ class CupsPrintTest : public QObject {
 
   void an_accepted_job_carries_the_page_as_text() {
     QVERIFY(window_.Focus(Field::TxtWireWg));
-    QTest::keyClicks(window_->lineEdit(Field::TxtWireWg), QStringLiteral("2"));
+    QTest::keyClicks(EditOf(&*window_, Field::TxtWireWg), QStringLiteral("2"));
 
     const PrintResult result = print();
     QCOMPARE(static_cast<int>(result.kind), static_cast<int>(PrintResult::Kind::kPrinted));
@@ -182,11 +188,11 @@ class CupsPrintTest : public QObject {
       QVERIFY2(text.contains(caption), qPrintable(caption + QStringLiteral(" not in:\n") + text));
     }
     for (const auto& info : kelvora::kFields) {
-      const QString shown = window_->lineEdit(info.field)->text();
+      const QString shown = EditOf(&*window_, info.field)->text();
       if (!shown.isEmpty()) QVERIFY2(text.contains(shown), qPrintable(shown));
     }
     for (int p = 1; p <= 6; ++p) {
-      const QString panel = window_->panel(p)->text().remove(QChar(' '));
+      const QString panel = Panel(&*window_, p)->text().remove(QChar(' '));
       QVERIFY2(text.contains(panel), qPrintable(panel));
     }
     // Every face embedded; no picture at all.
@@ -255,12 +261,12 @@ class CupsPrintTest : public QObject {
     bool printReturned = false;
     QTimer::singleShot(0, [&] {
       duringPrint = !printReturned;
-      window_->printAction()->trigger();
+      Command(&*window_, "P")->trigger();
       note = QToolTip::text();
     });
     QElapsedTimer waited;
     waited.start();
-    window_->printAction()->trigger();
+    Command(&*window_, "P")->trigger();
     printReturned = true;
     const auto elapsed = std::chrono::milliseconds(waited.elapsed());
     qputenv("CUPS_SERVER", server);

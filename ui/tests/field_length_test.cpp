@@ -11,6 +11,10 @@
 #include "ui/field_edit.h"
 #include "ui/frm_cost_list.h"
 #include "ui/tests/window_fixture.h"
+#include "ui/tests/window_parts.h"
+
+using kelvora::ui::testing::EditOf;
+using kelvora::ui::testing::FieldBox;
 
 using kelvora::Field;
 using kelvora::kMaxFieldLength;
@@ -112,14 +116,14 @@ class FieldLengthTest : public QObject {
     QFETCH(int, before);
     QFETCH(int, inserted);
     QFETCH(bool, taken);
-    QLineEdit* edit = window_->lineEdit(field);
+    QLineEdit* edit = EditOf(&*window_, field);
     const QString old(before, QChar('1'));
     prepare(edit, old, before / 2);
     const std::string sheetBefore = window_->sheet().Text(field);
 
     insertBy(route, edit, QString(inserted, QChar('2')));
 
-    QWidget* widget = window_->fieldWidget(field);
+    QWidget* widget = FieldBox(&*window_, field);
     if (taken) {
       QCOMPARE(edit->text().size(), before + inserted);
       QCOMPARE(window_->sheet().Text(field).size(), static_cast<std::size_t>(before + inserted));
@@ -134,17 +138,17 @@ class FieldLengthTest : public QObject {
   }
 
   void the_note_stays_until_the_next_edit() {
-    QLineEdit* edit = window_->lineEdit(Field::TxtCoreWg);
+    QLineEdit* edit = EditOf(&*window_, Field::TxtCoreWg);
     prepare(edit, QStringLiteral("2"), 1);
     insertBy(Route::Key, edit, QString(70000, QChar('3')));
-    QCOMPARE(window_->fieldWidget(Field::TxtCoreWg)->toolTip(), kNote);
+    QCOMPARE(FieldBox(&*window_, Field::TxtCoreWg)->toolTip(), kNote);
 
-    QLineEdit* other = window_->lineEdit(Field::TxtCorePrice);
+    QLineEdit* other = EditOf(&*window_, Field::TxtCorePrice);
     other->setFocus(Qt::OtherFocusReason);
     QTRY_VERIFY(other->hasFocus());
-    QCOMPARE(window_->fieldWidget(Field::TxtCoreWg)->toolTip(), kNote);
+    QCOMPARE(FieldBox(&*window_, Field::TxtCoreWg)->toolTip(), kNote);
     kelvora::ui::testing::TypeText(other, QStringLiteral("4"));
-    QVERIFY(window_->fieldWidget(Field::TxtCoreWg)->toolTip().isEmpty());
+    QVERIFY(FieldBox(&*window_, Field::TxtCoreWg)->toolTip().isEmpty());
     QCOMPARE(edit->text(), QStringLiteral("2"));
   }
 
@@ -154,7 +158,7 @@ class FieldLengthTest : public QObject {
       texts[Index(info.field)] = std::string(info.defaultText);
     texts[Index(Field::TxtWireType)] = std::string(100'000, 'x');
     window_->model().Recover({texts, std::nullopt}, {});
-    QLineEdit* edit = window_->lineEdit(Field::TxtWireType);
+    QLineEdit* edit = EditOf(&*window_, Field::TxtWireType);
     QCOMPARE(edit->text().size(), 100'000);
 
     edit->end(false);
@@ -165,7 +169,7 @@ class FieldLengthTest : public QObject {
   }
 
   void the_undo_history_is_forgotten_before_it_grows_large() {
-    FieldEdit* edit = window_->lineEdit(Field::TxtWireWg);
+    FieldEdit* edit = EditOf(&*window_, Field::TxtWireWg);
     prepare(edit, QString(), 0);
     // A short edit keeps its undo.
     kelvora::ui::testing::TypeText(edit, QStringLiteral("12"));

@@ -20,6 +20,9 @@
 #include "resources/appearance.h"
 #include "ui/font_warm_up.h"
 #include "ui/tests/window_fixture.h"
+#include "ui/tests/window_parts.h"
+
+using kelvora::ui::testing::EditOf;
 
 namespace {
 
@@ -74,7 +77,7 @@ class FigureLegibilityTest : public QObject {
   void cleanup() { QVERIFY2(window_.Close(), "a dialog came up that the test did not expect"); }
 
   void every_digit_is_dark_and_unlike_the_others() {
-    const QFont font = window_->lineEdit(kelvora::Field::TxtRMBCost)->font();
+    const QFont font = EditOf(&*window_, kelvora::Field::TxtRMBCost)->font();
     QCOMPARE(QFontInfo(font).pixelSize(), 12);
     std::array<Digit, 10> digits;
     for (std::size_t i = 0; i < digits.size(); ++i) {
@@ -109,7 +112,7 @@ class FigureLegibilityTest : public QObject {
   }
 
   void the_fields_draw_in_the_chosen_face() {
-    const QFont font = window_->lineEdit(kelvora::Field::TxtWireWg)->font();
+    const QFont font = EditOf(&*window_, kelvora::Field::TxtWireWg)->font();
     if (kelvora::look::CurrentSongSource() == SongSource::kCarried) {
       QCOMPARE(QFontInfo(font).family(), QString::fromLatin1(kelvora::look::kSongFamily));
       QCOMPARE(font.hintingPreference(), QFont::PreferNoHinting);

@@ -25,6 +25,11 @@
 #include "ui/quotation_keeper.h"
 #include "ui/recovery_copy.h"
 #include "ui/tests/window_fixture.h"
+#include "ui/tests/window_parts.h"
+
+using kelvora::ui::testing::EditOf;
+using kelvora::ui::testing::FieldBox;
+using kelvora::ui::testing::Panel;
 
 using kelvora::Field;
 using kelvora::ui::FrmCostList;
@@ -46,20 +51,20 @@ class FileCommandsTest : public QObject {
   QuotationKeeper& keeper() { return window_->quotationKeeper(); }
   QString path(const QString& name) { return dir_.filePath(name); }
   void type(Field f, const QString& text) {
-    QLineEdit* edit = window_->lineEdit(f);
+    QLineEdit* edit = EditOf(&*window_, f);
     edit->setFocus();
     edit->selectAll();
     TypeText(edit, text);
   }
   // Pastes text over a field's whole text: one edit, as one --set is.
   void paste(Field f, const QString& text) {
-    QLineEdit* edit = window_->lineEdit(f);
+    QLineEdit* edit = EditOf(&*window_, f);
     edit->setFocus();
     edit->selectAll();
     QApplication::clipboard()->setText(text);
     QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
   }
-  QString text(Field f) { return window_->lineEdit(f)->text(); }
+  QString text(Field f) { return EditOf(&*window_, f)->text(); }
   QString writeFile(const QString& name,
                     std::initializer_list<std::pair<Field, std::string>> edits) {
     quotation::FieldTexts texts = quotation::StartUpTexts();
@@ -200,7 +205,7 @@ class FileCommandsTest : public QObject {
     // A mark from before goes when the quotation is restored.
     type(Field::TxtWireWg, QStringLiteral("1e308"));
     type(Field::TxtWirePrice, QStringLiteral("1e308"));
-    QVERIFY(!window_->lineEdit(Field::TxtWireCost)->toolTip().isEmpty());
+    QVERIFY(!EditOf(&*window_, Field::TxtWireCost)->toolTip().isEmpty());
 
     answer_ = writeFile(QStringLiteral("kept.kvq"), {{Field::TxtWireType, "QZ-2 漆包线"},
                                                      {Field::TxtWireWg, "2"},
@@ -211,10 +216,10 @@ class FileCommandsTest : public QObject {
     QCOMPARE(text(Field::TxtWireCost), QString());  // no step runs on a restored text
     QCOMPARE(text(Field::TxtCost), QStringLiteral("999.99"));
     QCOMPARE(text(Field::TxtRMBCost), QStringLiteral("1,234"));
-    QCOMPARE(window_->panel(1)->text(), QStringLiteral("2.00kg"));
-    QCOMPARE(window_->panel(4)->text(), QStringLiteral("￥999.99"));
-    QVERIFY(window_->lineEdit(Field::TxtWireCost)->toolTip().isEmpty());
-    QCOMPARE(QApplication::focusWidget(), window_->fieldWidget(Field::TxtWireType));
+    QCOMPARE(Panel(&*window_, 1)->text(), QStringLiteral("2.00kg"));
+    QCOMPARE(Panel(&*window_, 4)->text(), QStringLiteral("￥999.99"));
+    QVERIFY(EditOf(&*window_, Field::TxtWireCost)->toolTip().isEmpty());
+    QCOMPARE(QApplication::focusWidget(), FieldBox(&*window_, Field::TxtWireType));
     QVERIFY(!(window_->model().HasFile() && window_->model().Modified()));
   }
 
@@ -248,7 +253,7 @@ class FileCommandsTest : public QObject {
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(file)});
     mime.setText(file);
-    QLineEdit* target = window_->lineEdit(Field::TxtCoreType);
+    QLineEdit* target = EditOf(&*window_, Field::TxtCoreType);
     const QPoint at = target->rect().center();
     QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &enter);
@@ -290,10 +295,10 @@ class FileCommandsTest : public QObject {
       QCOMPARE(fields.value(QString::fromUtf8(info.name)).toString(), text(info.field));
     }
     const QJsonArray panels = sheet.value(QStringLiteral("panels")).toArray();
-    for (int p = 1; p <= 6; ++p) QCOMPARE(panels.at(p - 1).toString(), window_->panel(p)->text());
+    for (int p = 1; p <= 6; ++p) QCOMPARE(panels.at(p - 1).toString(), Panel(&*window_, p)->text());
     QCOMPARE(sheet.value(QStringLiteral("errors")).toObject().keys(),
              QStringList{QStringLiteral("TxtBsCost")});
-    QVERIFY(!window_->lineEdit(Field::TxtBsCost)->toolTip().isEmpty());
+    QVERIFY(!EditOf(&*window_, Field::TxtBsCost)->toolTip().isEmpty());
   }
 };
 

@@ -9,6 +9,14 @@
 
 #include "ui/frm_cost_list.h"
 #include "ui/tests/window_fixture.h"
+#include "ui/tests/window_parts.h"
+
+using kelvora::ui::testing::Client;
+using kelvora::ui::testing::Combo;
+using kelvora::ui::testing::DateLabel;
+using kelvora::ui::testing::EditOf;
+using kelvora::ui::testing::FieldBox;
+using kelvora::ui::testing::Panel;
 
 using kelvora::Field;
 using kelvora::FieldName;
@@ -31,7 +39,7 @@ class FrmCostListTest : public QObject {
  private:
   kelvora::ui::testing::WindowUnderTest window_;
 
-  QLineEdit* edit(Field f) { return window_->lineEdit(f); }
+  QLineEdit* edit(Field f) { return EditOf(&*window_, f); }
   QString text(Field f) { return edit(f)->text(); }
   QString focusName() {
     return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
@@ -48,13 +56,13 @@ class FrmCostListTest : public QObject {
     QCOMPARE(focusName(), QStringLiteral("TxtWireType"));
     for (const auto& info : kFields) {
       QCOMPARE(text(info.field), QString::fromUtf8(info.defaultText));
-      QCOMPARE(window_->fieldWidget(info.field)->objectName(), NameOf(info.field));
+      QCOMPARE(FieldBox(&*window_, info.field)->objectName(), NameOf(info.field));
     }
-    for (int p = 1; p <= kelvora::kPanelCount; ++p) QVERIFY(window_->panel(p)->text().isEmpty());
+    for (int p = 1; p <= kelvora::kPanelCount; ++p) QVERIFY(Panel(&*window_, p)->text().isEmpty());
     const QString today = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
-    QCOMPARE(window_->dateLabel()->text(), today);
-    QCOMPARE(window_->dateLabel()->width(), window_->dateLabel()->sizeHint().width());
-    QCOMPARE(window_->client()->size(), QSize(361, 505));
+    QCOMPARE(DateLabel(&*window_)->text(), today);
+    QCOMPARE(DateLabel(&*window_)->width(), DateLabel(&*window_)->sizeHint().width());
+    QCOMPARE(Client(&*window_)->size(), QSize(361, 505));
     QVERIFY(window_->windowFlags().testFlag(Qt::Tool));
     QCOMPARE(window_->minimumSize(), window_->maximumSize());
   }
@@ -76,17 +84,17 @@ class FrmCostListTest : public QObject {
   void widgets_stand_at_their_twip_positions() {
     QFETCH(QString, name);
     QFETCH(QRect, pixels);
-    auto* w = window_->client()->findChild<QWidget*>(name);
+    auto* w = Client(&*window_)->findChild<QWidget*>(name);
     QVERIFY(w);
     QCOMPARE(w->geometry(), pixels);
   }
 
   void ruling_lines_are_one_pixel_of_window_text() {
-    const QImage client = window_->client()->grab().toImage();
+    const QImage client = Client(&*window_)->grab().toImage();
     const QColor ink = window_->palette().color(QPalette::WindowText);
     for (const char* name : {"Line1", "Line2", "Line3", "Line4", "Line5", "Line6"}) {
       const QRect line =
-          window_->client()->findChild<QWidget*>(QString::fromLatin1(name))->geometry();
+          Client(&*window_)->findChild<QWidget*>(QString::fromLatin1(name))->geometry();
       for (int x = line.left(); x <= line.right(); ++x) {
         QCOMPARE(client.pixelColor(x, line.top()), ink);
         QCOMPARE(client.pixelColor(x, line.top() + 1), QColor(Qt::white));
@@ -125,7 +133,7 @@ class FrmCostListTest : public QObject {
     QFETCH(QString, caption);
     QFETCH(QString, buddy);
     QFETCH(QString, spoken);
-    auto* l = window_->client()->findChild<QLabel*>(label);
+    auto* l = Client(&*window_)->findChild<QLabel*>(label);
     QVERIFY(l);
     QCOMPARE(l->text(), caption);
     QCOMPARE(l->size(), l->sizeHint());
@@ -262,13 +270,13 @@ class FrmCostListTest : public QObject {
   }
   void enter_outside_the_chain_does_nothing() {
     QFETCH(QString, name);
-    auto* w = window_->client()->findChild<QWidget*>(name);
+    auto* w = Client(&*window_)->findChild<QWidget*>(name);
     w->setFocus();
     QTRY_VERIFY(w->hasFocus());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(focusName(), name);
-    QCOMPARE(window_->combo()->count(), 5);  // Enter in the combo adds no entry
-    QVERIFY(window_->panel(6)->text().isEmpty());
+    QCOMPARE(Combo(&*window_)->count(), 5);  // Enter in the combo adds no entry
+    QVERIFY(Panel(&*window_, 6)->text().isEmpty());
   }
 
   void reaching_a_chain_field_selects_its_text_so_a_key_replaces_it() {
@@ -280,18 +288,18 @@ class FrmCostListTest : public QObject {
   }
 
   void currency_list_choice_is_a_click_and_typing_is_a_change() {
-    QComboBox* combo = window_->combo();
+    QComboBox* combo = Combo(&*window_);
     combo->setFocus();
     QTRY_VERIFY(combo->hasFocus());
     QTest::keyClick(combo, Qt::Key_Down);  // a choice from the list
     QCOMPARE(combo->currentText(), QStringLiteral("港元hk"));
-    QCOMPARE(window_->panel(6)->text(), QStringLiteral("港元hk0.1"));
+    QCOMPARE(Panel(&*window_, 6)->text(), QStringLiteral("港元hk0.1"));
     QCOMPARE(text(Field::TxtRMBCost), QString());
 
     combo->lineEdit()->selectAll();
     QTest::keyClicks(combo->lineEdit(), QStringLiteral("gb"));
     QCOMPARE(combo->currentText(), QStringLiteral("gb"));  // nothing completes it
-    QCOMPARE(window_->panel(6)->text(), QStringLiteral("gb0.1"));
+    QCOMPARE(Panel(&*window_, 6)->text(), QStringLiteral("gb0.1"));
     QCOMPARE(combo->count(), 5);
   }
 
@@ -305,7 +313,7 @@ class FrmCostListTest : public QObject {
     QCOMPARE(edit(Field::TxtRMBCost)->toolTip(), QStringLiteral("除数为零"));
     auto* rmb = edit(Field::TxtRMBCost);
     bool marked = false;
-    for (QWidget* w : window_->client()->findChildren<QWidget*>()) {
+    for (QWidget* w : Client(&*window_)->findChildren<QWidget*>()) {
       if (w->isVisible() && w->geometry() == rmb->geometry() && w != rmb) marked = true;
     }
     QVERIFY(marked);

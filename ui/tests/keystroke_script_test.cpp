@@ -9,6 +9,12 @@
 #include "look/tests/modal_watch.h"
 #include "ui/frm_cost_list.h"
 #include "ui/tests/window_fixture.h"
+#include "ui/tests/window_parts.h"
+
+using kelvora::ui::testing::Combo;
+using kelvora::ui::testing::EditOf;
+using kelvora::ui::testing::FieldBox;
+using kelvora::ui::testing::Panel;
 
 using kelvora::Field;
 using kelvora::ui::FrmCostList;
@@ -48,13 +54,13 @@ class KeystrokeScriptTest : public QObject {
 
     for (int step = 0; step < 60; ++step) {
       const auto field = static_cast<Field>(next(static_cast<int>(kelvora::kFieldCount)));
-      QWidget* widget = window.fieldWidget(field);
+      QWidget* widget = FieldBox(&window, field);
       widget->setFocus();
       QTRY_VERIFY(widget->hasFocus());
-      QLineEdit* edit = window.lineEdit(field);
+      QLineEdit* edit = EditOf(&window, field);
       const int action = next(10);
       if (field == Field::Combo1 && action == 0) {
-        QTest::keyClick(window.combo(), next(2) ? Qt::Key_Down : Qt::Key_Up);
+        QTest::keyClick(Combo(&window), next(2) ? Qt::Key_Down : Qt::Key_Up);
       } else if (action <= 5) {
         edit->end(false);
         TypeText(edit, kPieces[next(static_cast<int>(kPieces.size()))]);
@@ -68,10 +74,10 @@ class KeystrokeScriptTest : public QObject {
 
       for (const auto& info : kelvora::kFields) {
         const std::string& held = window.sheet().Text(info.field);
-        QCOMPARE(window.lineEdit(info.field)->text(), QString::fromStdString(held));
+        QCOMPARE(EditOf(&window, info.field)->text(), QString::fromStdString(held));
       }
       for (int p = 1; p <= kelvora::kPanelCount; ++p) {
-        QCOMPARE(window.panel(p)->text(), QString::fromStdString(window.sheet().PanelText(p)));
+        QCOMPARE(Panel(&window, p)->text(), QString::fromStdString(window.sheet().PanelText(p)));
       }
     }
   }

@@ -13,6 +13,12 @@
 #include "ui/frm_cost_list.h"
 #include "ui/printing.h"
 #include "ui/tests/window_fixture.h"
+#include "ui/tests/window_parts.h"
+
+using kelvora::ui::testing::Client;
+using kelvora::ui::testing::Command;
+using kelvora::ui::testing::EditOf;
+using kelvora::ui::testing::FieldBox;
 
 using kelvora::Field;
 using kelvora::ui::FrmCostList;
@@ -65,7 +71,7 @@ class MenuTest : public QObject {
 
   QStringList everyText() {
     QStringList texts;
-    for (const auto& info : kelvora::kFields) texts << window_->lineEdit(info.field)->text();
+    for (const auto& info : kelvora::kFields) texts << EditOf(&*window_, info.field)->text();
     return texts + kelvora::ui::testing::PanelTexts(*window_.get());
   }
   static int PageCount(const QString& pdf) {
@@ -86,13 +92,13 @@ class MenuTest : public QObject {
   void cleanup() { QVERIFY2(window_.Close(), "a dialog came up that the test did not expect"); }
 
   void print_makes_one_page_per_command_and_changes_nothing() {
-    auto* usage = window_->lineEdit(Field::TxtWireWg);
+    auto* usage = EditOf(&*window_, Field::TxtWireWg);
     QVERIFY(window_.Focus(Field::TxtWireWg));
     QTest::keyClicks(usage, QStringLiteral("2"));
     const QStringList before = everyText();
 
-    window_->printAction()->trigger();
-    window_->printAction()->trigger();
+    Command(&*window_, "P")->trigger();
+    Command(&*window_, "P")->trigger();
     QCOMPARE(printed_, 2);
     for (int i = 1; i <= 2; ++i) {
       QCOMPARE(PageCount(dir_.filePath(QStringLiteral("page%1.pdf").arg(i))), 1);
@@ -114,14 +120,14 @@ class MenuTest : public QObject {
       QImage image(722, 1010, QImage::Format_RGB32);
       image.fill(Qt::white);
       QPainter painter(&image);
-      kelvora::ui::DrawPage(*window_->client(), painter, QRectF(0, 0, 722, 1010));
+      kelvora::ui::DrawPage(*Client(&*window_), painter, QRectF(0, 0, 722, 1010));
       return image;
     };
-    QWidget* widget = window_->fieldWidget(field);
+    QWidget* widget = FieldBox(&*window_, field);
     const QRect box(widget->geometry().topLeft() * 2, widget->size() * 2);
-    QTest::keyClick(window_->lineEdit(Field::TxtWireType), Qt::Key_Tab);  // a focus change by key
+    QTest::keyClick(EditOf(&*window_, Field::TxtWireType), Qt::Key_Tab);  // a focus change by key
     QVERIFY(window_.Focus(field, Qt::TabFocusReason));
-    window_->lineEdit(field)->deselect();
+    EditOf(&*window_, field)->deselect();
     const QImage focused = page().copy(box);
     QVERIFY(window_.Focus(Field::TxtCost, Qt::TabFocusReason));
     QCOMPARE(page().copy(box), focused);
@@ -131,7 +137,7 @@ class MenuTest : public QObject {
     QImage page(1000, 2000, QImage::Format_RGB32);
     page.fill(Qt::white);
     QPainter painter(&page);
-    kelvora::ui::DrawPage(*window_->client(), painter, QRectF(0, 0, 1000, 2000));
+    kelvora::ui::DrawPage(*Client(&*window_), painter, QRectF(0, 0, 1000, 2000));
     painter.end();
     // The image fills the width: 1000 wide, 1000 * 505 / 361 high.
     const int height = qRound(1000.0 * 505 / 361);
@@ -170,16 +176,16 @@ class MenuTest : public QObject {
     window_->setPrintService(std::make_unique<Answering>(
         kelvora::ui::PrintResult{kind, QStringLiteral("办公室"), detail}));
     const QStringList before = everyText();
-    window_->printAction()->trigger();
+    Command(&*window_, "P")->trigger();
     QCOMPARE(window_.modals().TakeMessage(), QStringLiteral("Kelvora|") + message);
     QCOMPARE(everyText(), before);
   }
 
   void about_opens_one_box_and_both_windows_keep_the_program_running() {
-    window_->aboutAction()->trigger();
+    Command(&*window_, "Ab")->trigger();
     QWidget* box = window_->aboutBox().window();
     QVERIFY(box);
-    window_->aboutAction()->trigger();
+    Command(&*window_, "Ab")->trigger();
     QCOMPARE(window_->aboutBox().window(), box);
     QCOMPARE(QApplication::topLevelWidgets().count(box), 1);
     QTRY_VERIFY(box->isVisible());
@@ -191,7 +197,7 @@ class MenuTest : public QObject {
   }
 
   void close_command_closes_the_main_window() {
-    window_->closeAction()->trigger();
+    Command(&*window_, "cl")->trigger();
     QVERIFY(!window_->isVisible());
   }
 };

@@ -23,6 +23,9 @@
 #include "ui/printing.h"
 #include "ui/quotation_keeper.h"
 #include "ui/tests/window_fixture.h"
+#include "ui/tests/window_parts.h"
+
+using kelvora::ui::testing::EditOf;
 
 using kelvora::Field;
 using kelvora::ui::OfferDialog;
@@ -99,7 +102,7 @@ class OfferDialogTest : public QObject {
                                  .remarks = "交货：30 天\n付款：预付"};
     QVERIFY(window_->quotationKeeper().Open(writeQuotation("kept.kvq", priced(offer))));
     // From a field, as the user works: the field does not take the key.
-    QLineEdit* field = window_->lineEdit(Field::TxtWireWg);
+    QLineEdit* field = EditOf(&*window_, Field::TxtWireWg);
     QVERIFY(window_.Focus(Field::TxtWireWg));
     QTest::keyClick(field, Qt::Key_E, Qt::ControlModifier);
     QVERIFY(QTest::qWaitForWindowExposed(&dialog()));
@@ -300,7 +303,7 @@ class OfferDialogTest : public QObject {
       QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_.path());
       QSKIP(broken.why().c_str());
     }
-    QLineEdit* field = window_->lineEdit(Field::TxtWireWg);
+    QLineEdit* field = EditOf(&*window_, Field::TxtWireWg);
     QVERIFY(window_.Focus(Field::TxtWireWg));
     QTest::keyClick(field, Qt::Key_E, Qt::ControlModifier);
     QVERIFY(QTest::qWaitForWindowExposed(&dialog()));

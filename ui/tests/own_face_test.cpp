@@ -15,6 +15,10 @@
 #include "resources/appearance.h"
 #include "ui/frm_cost_list.h"
 #include "ui/tests/window_fixture.h"
+#include "ui/tests/window_parts.h"
+
+using kelvora::ui::testing::Client;
+using kelvora::ui::testing::EditOf;
 
 using kelvora::ui::FrmCostList;
 
@@ -24,7 +28,7 @@ class OwnFaceTest : public QObject {
   kelvora::ui::testing::WindowUnderTest window_;
 
   QLabel* label(const char* name) {
-    return window_->client()->findChild<QLabel*>(QString::fromLatin1(name));
+    return Client(&*window_)->findChild<QLabel*>(QString::fromLatin1(name));
   }
 
  private slots:
@@ -38,7 +42,7 @@ class OwnFaceTest : public QObject {
   }
 
   void every_caption_comes_from_the_program_s_face() {
-    const auto labels = window_->client()->findChildren<QLabel*>();
+    const auto labels = Client(&*window_)->findChildren<QLabel*>();
     QVERIFY(labels.size() > 20);
     for (QLabel* l : labels) {
       QCOMPARE(QFontInfo(l->font()).family(), QString::fromLatin1(kelvora::look::kSongFamily));
@@ -48,7 +52,7 @@ class OwnFaceTest : public QObject {
                  qPrintable(l->objectName() + QStringLiteral(": ") + ch));
       }
     }
-    QCOMPARE(QFontInfo(window_->lineEdit(kelvora::Field::TxtWireWg)->font()).family(),
+    QCOMPARE(QFontInfo(EditOf(&*window_, kelvora::Field::TxtWireWg)->font()).family(),
              QString::fromLatin1(kelvora::look::kSongFamily));
   }
 
@@ -74,7 +78,7 @@ class OwnFaceTest : public QObject {
   }
   void typed_text_finds_a_face_for_every_character() {
     QFETCH(QString, text);
-    QLineEdit* edit = window_->lineEdit(kelvora::Field::TxtWireType);
+    QLineEdit* edit = EditOf(&*window_, kelvora::Field::TxtWireType);
     QVERIFY(window_.Focus(kelvora::Field::TxtWireType));
     edit->selectAll();
     kelvora::ui::testing::TypeText(edit, text);
@@ -117,7 +121,7 @@ class OwnFaceTest : public QObject {
     const qreal centre = heading->x() + heading->contentsRect().left() +
                          metrics.horizontalAdvance(text.left(at)) +
                          metrics.horizontalAdvance(word) / 2;
-    const QRect box = window_->client()->findChild<QWidget*>(column)->geometry();
+    const QRect box = Client(&*window_)->findChild<QWidget*>(column)->geometry();
     QVERIFY2(centre > box.left() && centre < box.right(),
              qPrintable(QStringLiteral("%1 at %2, its column %3..%4")
                             .arg(word)

@@ -28,6 +28,12 @@
 #include "ui/quotation_keeper.h"
 #include "ui/recovery_copy.h"
 #include "ui/tests/window_fixture.h"
+#include "ui/tests/window_parts.h"
+
+using kelvora::ui::testing::Command;
+using kelvora::ui::testing::EditOf;
+using kelvora::ui::testing::FieldBox;
+using kelvora::ui::testing::Panel;
 
 using kelvora::Field;
 using kelvora::ui::FrmCostList;
@@ -64,14 +70,12 @@ class RecoveryCopyTest : public QObject {
     }
     return *windows_;
   }
-  static QString firstField(const FrmCostList* w) {
-    return w->lineEdit(Field::TxtWireType)->text();
-  }
+  static QString firstField(const FrmCostList* w) { return EditOf(w, Field::TxtWireType)->text(); }
 
   QStringList copies() const { return QDir(folder_).entryList({QStringLiteral("*.kvq")}); }
   void type(Field f, const QString& text) { type(window_.get(), f, text); }
   static void type(FrmCostList* w, Field f, const QString& text) {
-    QLineEdit* edit = w->lineEdit(f);
+    QLineEdit* edit = EditOf(w, f);
     edit->setFocus();
     edit->selectAll();
     TypeText(edit, text);
@@ -102,9 +106,9 @@ class RecoveryCopyTest : public QObject {
   static QStringList shown(const FrmCostList* w) {
     QStringList all;
     for (const auto& info : kelvora::kFields) {
-      all << w->lineEdit(info.field)->text() << w->fieldWidget(info.field)->toolTip();
+      all << EditOf(w, info.field)->text() << FieldBox(w, info.field)->toolTip();
     }
-    for (int p = 1; p <= kelvora::kPanelCount; ++p) all << w->panel(p)->text();
+    for (int p = 1; p <= kelvora::kPanelCount; ++p) all << Panel(w, p)->text();
     return all;
   }
   // A copy of a window that is no longer running, as another window of the
@@ -207,7 +211,7 @@ class RecoveryCopyTest : public QObject {
     QVERIFY(first->quotationKeeper().Open(file));
     const QStringList mine = shown(first);
 
-    windows().OfferRecovery();
+    windows().ProposeRecovery();
     QCOMPARE(asked_, 1);
     QCOMPARE(windows().windows().size(), std::size_t{2});
     QCOMPARE(shown(first), mine);
@@ -215,7 +219,7 @@ class RecoveryCopyTest : public QObject {
     QCOMPARE(shown(recovered), opened);
     QCOMPARE(QString::fromStdString(recovered->model().file()), file);
     QVERIFY((recovered->model().HasFile() && recovered->model().Modified()));
-    QTRY_COMPARE(QApplication::focusWidget(), recovered->fieldWidget(Field::TxtWireType));
+    QTRY_COMPARE(QApplication::focusWidget(), FieldBox(recovered, Field::TxtWireType));
   }
 
   // Each copy comes back in a window of its own; the first in the window
@@ -251,7 +255,7 @@ class RecoveryCopyTest : public QObject {
       type(first, Field::TxtWireType, QStringLiteral("CCCC"));
     }
 
-    windows().OfferRecovery();
+    windows().ProposeRecovery();
     QCOMPARE(asked_, 2);
     QStringList texts;
     for (const FrmCostList* w : windows().windows()) texts << firstField(w);
@@ -261,8 +265,8 @@ class RecoveryCopyTest : public QObject {
           windows().windows()[i]->pos(),
           windows().windows()[i - 1]->pos() + QPoint(MainWindows::kOffset, MainWindows::kOffset));
     }
-    windows().windows().front()->aboutAction()->trigger();
-    windows().windows().back()->aboutAction()->trigger();
+    Command(windows().windows().front(), "Ab")->trigger();
+    Command(windows().windows().back(), "Ab")->trigger();
     QCOMPARE(windows().windows().back()->aboutBox().window(),
              windows().windows().front()->aboutBox().window());
     QCOMPARE(QApplication::topLevelWidgets().count(windows().aboutBox().window()), 1);
@@ -276,14 +280,14 @@ class RecoveryCopyTest : public QObject {
   void a_recovered_copy_is_kept_by_its_window_until_its_next_copy() {
     leaveCopy(QStringLiteral("left.kvq"), {{Field::TxtWireType, "AAAA"}});
     windows().setRecoveryDelay(1h);  // no copy of the window's own meanwhile
-    windows().OfferRecovery();
+    windows().ProposeRecovery();
     QCOMPARE(firstField(windows().windows().front()), QStringLiteral("AAAA"));
     QCOMPARE(copies(), QStringList{QStringLiteral("left.kvq")});
     QCOMPARE(leftCopies(), QStringList());  // its window runs
     windows_.reset();                       // and ends without closing
     QCOMPARE(leftCopies(), QStringList{QStringLiteral("left.kvq")});
 
-    windows().OfferRecovery();
+    windows().ProposeRecovery();
     FrmCostList* window = windows().windows().front();
     QCOMPARE(firstField(window), QStringLiteral("AAAA"));
     type(window, Field::TxtWireType, QStringLiteral("DDDD"));
@@ -328,7 +332,7 @@ class RecoveryCopyTest : public QObject {
         left.toStdString(),
         quotation::SerializeRecoveryCopy(copied, QDateTime::currentDateTime(), belongsTo), error));
     window_->close();
-    windows().OfferRecovery();
+    windows().ProposeRecovery();
     FrmCostList* recovered = windows().windows().front();
     QCOMPARE(recovered->model().offer(), std::optional<quotation::Offer>(offer));
     QVERIFY((recovered->model().HasFile() && recovered->model().Modified()));
@@ -346,7 +350,7 @@ class RecoveryCopyTest : public QObject {
       ++asked_;
       return asked_ == 1;  // recover the first offered, discard the second
     });
-    windows().OfferRecovery();
+    windows().ProposeRecovery();
     QCOMPARE(asked_, 2);
     QCOMPARE(windows().windows().size(), std::size_t{1});
     QCOMPARE(firstField(windows().windows().front()), QStringLiteral("newer"));
@@ -366,7 +370,7 @@ class RecoveryCopyTest : public QObject {
       QVERIFY(f.open(QIODevice::WriteOnly));
       f.write("{not json");
     }
-    window_->recoveryCopy().OfferLeftCopies(
+    window_->recoveryCopy().ProposeLeftCopies(
         [this](const quotation::Quotation&, const QString&) -> RecoveryCopy& {
           return window_->recoveryCopy();
         });
@@ -427,7 +431,7 @@ class RecoveryCopyTest : public QObject {
                        },
                        [] { return QString(); }, [] { return true; }},
                       &parent, dir_.filePath(QStringLiteral("blocker/recovery")));
-    copy.OfferLeftCopies(
+    copy.ProposeLeftCopies(
         [&](const quotation::Quotation&, const QString&) -> RecoveryCopy& { return copy; });
     QVERIFY(window_.modals().TakeMessage().contains(QStringLiteral("恢复副本已关闭")));
     copy.Edited();
@@ -471,7 +475,7 @@ class RecoveryCopyTest : public QObject {
 
     const QStringList listed =
         QDir(folder_).entryList(QDir::AllEntries | QDir::System | QDir::Hidden);
-    windows().OfferRecovery();
+    windows().ProposeRecovery();
     QVERIFY2(asked_ == 1, qPrintable(listed.join(QChar(' '))));  // the program's own copy only
     QCOMPARE(firstField(windows().windows().front()), QStringLiteral("own"));
     const QString note = window_.modals().TakeMessage();
@@ -513,7 +517,7 @@ class RecoveryCopyTest : public QObject {
     }
     const QStringList before = QDir(folder_).entryList(QDir::Files);
 
-    windows().OfferRecovery();
+    windows().ProposeRecovery();
     QCOMPARE(asked_, 0);
     QVERIFY(window_.modals().TakeMessage().contains(QStringLiteral("恢复副本已关闭")));
     FrmCostList* window = windows().windows().front();

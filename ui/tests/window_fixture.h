@@ -13,6 +13,7 @@
 
 #include "look/tests/modal_watch.h"
 #include "ui/frm_cost_list.h"
+#include "ui/tests/window_parts.h"
 
 namespace kelvora::ui::testing {
 
@@ -47,13 +48,14 @@ class WindowUnderTest {
 
   // Moves the focus into the field's widget; false if it did not arrive.
   bool Focus(Field f, Qt::FocusReason reason = Qt::OtherFocusReason) const {
-    QWidget* widget = window_->fieldWidget(f);
+    QWidget* widget = FieldBox(&*window_, f);
     widget->setFocus(reason);
     return QTest::qWaitFor([widget] { return widget->hasFocus(); });
   }
 
   FrmCostList* get() const { return window_.get(); }
   FrmCostList* operator->() const { return window_.get(); }
+  FrmCostList& operator*() const { return *window_; }
   kelvora::testing::ModalWatch& modals() const { return *modals_; }
 
  private:
@@ -64,7 +66,7 @@ class WindowUnderTest {
 // The texts of the status bar panels, from the first to the `count`th.
 inline QStringList PanelTexts(const FrmCostList& window, int count = kelvora::kPanelCount) {
   QStringList texts;
-  for (int p = 1; p <= count; ++p) texts << window.panel(p)->text();
+  for (int p = 1; p <= count; ++p) texts << Panel(&window, p)->text();
   return texts;
 }
 
