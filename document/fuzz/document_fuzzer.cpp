@@ -153,8 +153,9 @@ Offer OfferOf(FuzzedDataProvider& in) {
 
 Sender SenderOf(FuzzedDataProvider& in) {
   Sender sender;
-  if (in.ConsumeBool())
+  if (in.ConsumeBool()) {
     sender = {"Kelvora", "No. 8 Jinqiao Road", "+86 21 5555 0100", "a@b.example"};
+  }
   for (int n = in.ConsumeIntegralInRange(0, 5); n > 0; --n) {
     const std::string_view key = in.PickValueInArray(kelvora::document::kSenderKeys).name;
     const Sender before = sender;
