@@ -136,8 +136,12 @@ QIcon AppIcon() {
 
 QFont DocumentFont(qreal points, bool bold) {
   RegisterSongFace();
-  static const bool latin = Register(CarriedFile(QStringLiteral(":/kelvora/DejaVuSerif.ttf"))) &
-                            Register(CarriedFile(QStringLiteral(":/kelvora/DejaVuSerif-Bold.ttf")));
+  // Both faces, whether or not the first registers.
+  static const bool latin = [] {
+    const bool regular = Register(CarriedFile(QStringLiteral(":/kelvora/DejaVuSerif.ttf")));
+    const bool boldFace = Register(CarriedFile(QStringLiteral(":/kelvora/DejaVuSerif-Bold.ttf")));
+    return regular && boldFace;
+  }();
   (void)latin;
   QFont font;
   font.setFamilies({QString::fromLatin1(kLatinFamily), QString::fromLatin1(kSongFamily)});

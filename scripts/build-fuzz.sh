@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Configures and builds the fuzz targets into build-fuzz/: the calculation
-# alone, with clang, libFuzzer and the sanitizers.
+# Configures and builds the fuzz targets into build-fuzz/: the calculation,
+# the sheet, the quotation file and the customer's document, without the
+# windows, with clang, libFuzzer and the sanitizers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
