@@ -26,14 +26,17 @@ namespace kelvora::document {
 
 enum class Language { kZh, kEn, kZhEn };
 
+// Each language by its name on the command line and its caption in the
+// window.
 struct LanguageName {
   std::string_view name;
   Language language;
+  std::string_view caption;
 };
 inline constexpr std::array<LanguageName, 3> kLanguages{{
-    {"zh", Language::kZh},
-    {"en", Language::kEn},
-    {"zh-en", Language::kZhEn},
+    {"zh", Language::kZh, "中文"},
+    {"en", Language::kEn, "English"},
+    {"zh-en", Language::kZhEn, "中文 + English"},
 }};
 std::optional<Language> LanguageNamed(std::string_view name);
 
@@ -48,15 +51,18 @@ struct Sender {
   bool operator==(const Sender&) const = default;
 };
 
+// One value of the sender: its key in the settings and on the command line,
+// and its caption in the window.
 struct SenderKey {
   std::string_view name;
   std::string Sender::*member;
+  std::string_view caption;
 };
 inline constexpr std::array<SenderKey, 4> kSenderKeys{{
-    {"name", &Sender::name},
-    {"address", &Sender::address},
-    {"telephone", &Sender::telephone},
-    {"email", &Sender::email},
+    {"name", &Sender::name, "名称"},
+    {"address", &Sender::address, "地址"},
+    {"telephone", &Sender::telephone, "电话"},
+    {"email", &Sender::email, "电子邮件"},
 }};
 
 // Sets one value: false, with the reason, for an unknown key or a text

@@ -29,11 +29,14 @@ struct Offer {
   bool operator==(const Offer&) const = default;
 };
 
-// One value of the offer: its key in the file and on the command line, and
-// for the two numbers the range a whole number must lie in (none: any text).
+// One value of the offer: its key in the file and on the command line, its
+// caption in the window, whether it may hold several lines, and for the two
+// numbers the range a whole number must lie in (none: any text).
 struct OfferKey {
   std::string_view name;
   std::string Offer::*member;
+  std::string_view caption;
+  bool lines = false;
   std::int64_t min = 0;
   std::int64_t max = 0;  // 0: a free text
 };
@@ -42,12 +45,12 @@ inline constexpr std::int64_t kMaxQuantity = 999'999'999;
 inline constexpr std::int64_t kMaxValidDays = 3650;
 
 inline constexpr std::array<OfferKey, 6> kOfferKeys{{
-    {"customer", &Offer::customer},
-    {"product", &Offer::product},
-    {"quantity", &Offer::quantity, 1, kMaxQuantity},
-    {"validDays", &Offer::validDays, 1, kMaxValidDays},
-    {"number", &Offer::number},
-    {"remarks", &Offer::remarks},
+    {"customer", &Offer::customer, "客户"},
+    {"product", &Offer::product, "产品（名称或型号）"},
+    {"quantity", &Offer::quantity, "数量", false, 1, kMaxQuantity},
+    {"validDays", &Offer::validDays, "有效天数", false, 1, kMaxValidDays},
+    {"number", &Offer::number, "报价单号"},
+    {"remarks", &Offer::remarks, "备注", true},
 }};
 
 const OfferKey* OfferKeyNamed(std::string_view name);

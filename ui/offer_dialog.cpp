@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -26,15 +27,15 @@ QString Q(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The captions of the offer's values, in key order, and of the sender's.
-constexpr std::array<const char*, quotation::kOfferKeys.size()> kOfferCaptions{
-    "客户", "产品（名称或型号）", "数量", "有效天数", "报价单号", "备注"};
-constexpr std::array<const char*, document::kSenderKeys.size()> kSenderCaptions{"名称", "地址",
-                                                                                "电话", "电子邮件"};
-constexpr std::array<const char*, document::kLanguages.size()> kLanguageCaptions{"中文", "English",
-                                                                                 "中文 + English"};
-
-constexpr std::size_t kRemarks = quotation::kOfferKeys.size() - 1;
+// The one value of several lines, the remarks; every other is one line.
+constexpr std::size_t LinesKey() {
+  for (std::size_t i = 0; i < quotation::kOfferKeys.size(); ++i) {
+    if (quotation::kOfferKeys[i].lines) return i;
+  }
+  return quotation::kOfferKeys.size();
+}
+constexpr std::size_t kRemarks = LinesKey();
+static_assert(kRemarks < quotation::kOfferKeys.size());
 
 constexpr std::string_view kLanguageKey = "document/language";
 constexpr std::string_view kFolderKey = "document/folder";
@@ -69,7 +70,7 @@ OfferDialog::OfferDialog(quotation::QuotationModel& model, Printer print, QWidge
       edit = offerEdits_[i];
     }
     edit->setObjectName(name);
-    offerForm->addRow(QString::fromUtf8(kOfferCaptions[i]), edit);
+    offerForm->addRow(Q(quotation::kOfferKeys[i].caption), edit);
   }
   layout->addWidget(offerBox);
 
@@ -81,14 +82,16 @@ OfferDialog::OfferDialog(quotation::QuotationModel& model, Printer print, QWidge
     senderEdits_[i]->setMaxLength(kMaxFieldLength);
     // Kept as soon as one is entered, whatever happens to the dialog.
     connect(senderEdits_[i], &QLineEdit::editingFinished, this, &OfferDialog::KeepSender);
-    senderForm->addRow(QString::fromUtf8(kSenderCaptions[i]), senderEdits_[i]);
+    senderForm->addRow(Q(document::kSenderKeys[i].caption), senderEdits_[i]);
   }
   layout->addWidget(senderBox);
 
   auto* languageForm = new QFormLayout;
   language_ = new QComboBox(this);
   language_->setObjectName(QStringLiteral("language"));
-  for (const char* caption : kLanguageCaptions) language_->addItem(QString::fromUtf8(caption));
+  for (const document::LanguageName& language : document::kLanguages) {
+    language_->addItem(Q(language.caption));
+  }
   languageForm->addRow(QStringLiteral("语言"), language_);
   layout->addLayout(languageForm);
 
@@ -118,14 +121,16 @@ OfferDialog::OfferDialog(quotation::QuotationModel& model, Printer print, QWidge
 }
 
 void OfferDialog::Prefill() {
-  filling_ = true;
   const quotation::Offer offer =
       model_.offer() ? *model_.offer() : quotation::NewOffer(QDateTime::currentDateTime());
+  // What the dialog fills in is no edit of the offer.
   for (std::size_t i = 0; i < quotation::kOfferKeys.size(); ++i) {
     const QString text = Q(offer.*quotation::kOfferKeys[i].member);
     if (i == kRemarks) {
+      const QSignalBlocker quiet(remarks_);
       remarks_->setPlainText(text);
     } else {
+      const QSignalBlocker quiet(offerEdits_[i]);
       offerEdits_[i]->setText(text);
     }
   }
@@ -136,7 +141,6 @@ void OfferDialog::Prefill() {
   const QString language = Q(settings_.Text(kLanguageKey).value_or("0"));
   language_->setCurrentIndex(std::clamp(language.toInt(), 0, language_->count() - 1));
   note_->clear();
-  filling_ = false;
   TellSettingsFailure();
 }
 
@@ -183,7 +187,6 @@ document::Language OfferDialog::ChosenLanguage() const {
 }
 
 void OfferDialog::OfferEdited() {
-  if (filling_) return;
   std::string reason;
   if (const auto offer = EditedOffer(reason)) {
     model_.SetOffer(*offer);

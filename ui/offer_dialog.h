@@ -78,12 +78,12 @@ class OfferDialog : public QDialog {
   quotation::QuotationModel& model_;
   Printer print_;
   PdfChooser choosePdf_;
-  std::array<QLineEdit*, 5> offerEdits_{};  // the offer's one-line values, in key order
+  // The offer's one-line values, in key order; none for the remarks.
+  std::array<QLineEdit*, quotation::kOfferKeys.size()> offerEdits_{};
   QPlainTextEdit* remarks_ = nullptr;
   std::array<QLineEdit*, 4> senderEdits_{};
   QComboBox* language_ = nullptr;
   QLabel* note_ = nullptr;
-  bool filling_ = false;
 };
 
 }  // namespace kelvora::ui
