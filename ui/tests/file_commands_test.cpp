@@ -36,7 +36,7 @@ using kelvora::ui::FrmCostList;
 using kelvora::ui::QuotationKeeper;
 namespace quotation = kelvora::quotation;
 
-using kelvora::ui::testing::TypeText;
+using kelvora::ui::testing::TypeOver;
 
 class FileCommandsTest : public QObject {
   Q_OBJECT
@@ -50,12 +50,6 @@ class FileCommandsTest : public QObject {
 
   QuotationKeeper& keeper() { return window_->quotationKeeper(); }
   QString path(const QString& name) { return dir_.filePath(name); }
-  void type(Field f, const QString& text) {
-    QLineEdit* edit = EditOf(&*window_, f);
-    edit->setFocus();
-    edit->selectAll();
-    TypeText(edit, text);
-  }
   // Pastes text over a field's whole text: one edit, as one --set is.
   void paste(Field f, const QString& text) {
     QLineEdit* edit = EditOf(&*window_, f);
@@ -96,7 +90,7 @@ class FileCommandsTest : public QObject {
   }
 
   void save_asks_for_a_file_once_then_keeps_to_it() {
-    type(Field::TxtWireWg, QStringLiteral("2"));
+    TypeOver(&*window_, Field::TxtWireWg, QStringLiteral("2"));
     answer_ = path(QStringLiteral("first.kvq"));
     QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier);
     const QString suggested = QStringLiteral("报价单-%1.kvq")
@@ -106,7 +100,7 @@ class FileCommandsTest : public QObject {
                              .filePath(suggested)});
     QCOMPARE(QString::fromStdString(window_->model().file()), answer_);
 
-    type(Field::TxtWireWg, QStringLiteral("3"));
+    TypeOver(&*window_, Field::TxtWireWg, QStringLiteral("3"));
     QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(chosen_.size(), 1);
     quotation::FieldTexts texts;
@@ -121,6 +115,12 @@ class FileCommandsTest : public QObject {
     QCOMPARE(chosen_.last(), path(QStringLiteral("first.kvq")));
     QCOMPARE(QString::fromStdString(window_->model().file()), answer_);
     QVERIFY(QFile::exists(answer_));
+
+    const QString second = answer_;
+    answer_.clear();  // Save As cancelled: still the file it had
+    QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(chosen_.size(), 3);
+    QCOMPARE(QString::fromStdString(window_->model().file()), second);
   }
 
   // Ctrl+S onto a full disk: the message says why, the sheet stays unsaved,
@@ -182,17 +182,17 @@ class FileCommandsTest : public QObject {
     auto shown = [this] { return window_->windowHandle()->title(); };
     const QString app = QString::fromUtf8(kelvora::identity::kWindowTitle);
     QCOMPARE(shown(), app);
-    type(Field::TxtWireWg, QStringLiteral("2"));
+    TypeOver(&*window_, Field::TxtWireWg, QStringLiteral("2"));
     QCOMPARE(shown(), app);  // a new sheet has no file to name
 
     answer_ = path(QStringLiteral("报价 单.kvq"));
     QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(shown(), QStringLiteral("报价 单.kvq - ") + app);
-    type(Field::TxtWireWg, QStringLiteral("3"));
+    TypeOver(&*window_, Field::TxtWireWg, QStringLiteral("3"));
     QCOMPARE(shown(), QStringLiteral("报价 单.kvq* - ") + app);
-    type(Field::TxtWireWg, QStringLiteral("2"));  // back to what the file holds
+    TypeOver(&*window_, Field::TxtWireWg, QStringLiteral("2"));  // back to what the file holds
     QCOMPARE(shown(), QStringLiteral("报价 单.kvq - ") + app);
-    type(Field::TxtWireWg, QStringLiteral("4"));
+    TypeOver(&*window_, Field::TxtWireWg, QStringLiteral("4"));
     QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(shown(), QStringLiteral("报价 单.kvq - ") + app);
 
@@ -203,8 +203,8 @@ class FileCommandsTest : public QObject {
 
   void open_restores_the_texts_exactly_and_refreshes_the_status_bar() {
     // A mark from before goes when the quotation is restored.
-    type(Field::TxtWireWg, QStringLiteral("1e308"));
-    type(Field::TxtWirePrice, QStringLiteral("1e308"));
+    TypeOver(&*window_, Field::TxtWireWg, QStringLiteral("1e308"));
+    TypeOver(&*window_, Field::TxtWirePrice, QStringLiteral("1e308"));
     QVERIFY(!EditOf(&*window_, Field::TxtWireCost)->toolTip().isEmpty());
 
     answer_ = writeFile(QStringLiteral("kept.kvq"), {{Field::TxtWireType, "QZ-2 漆包线"},
@@ -224,7 +224,7 @@ class FileCommandsTest : public QObject {
   }
 
   void only_a_sheet_with_a_file_asks_before_closing() {
-    type(Field::TxtWireWg, QStringLiteral("2"));
+    TypeOver(&*window_, Field::TxtWireWg, QStringLiteral("2"));
     window_->close();
     QCOMPARE(asked_, 0);
     QVERIFY(!window_->isVisible());
@@ -235,7 +235,7 @@ class FileCommandsTest : public QObject {
     QCOMPARE(asked_, 0);  // nothing changed since it was opened
 
     window_->Open();
-    type(Field::TxtWireWg, QStringLiteral("2"));
+    TypeOver(&*window_, Field::TxtWireWg, QStringLiteral("2"));
     reply_ = QMessageBox::Cancel;
     window_->close();
     QCOMPARE(asked_, 1);

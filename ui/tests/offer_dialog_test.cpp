@@ -26,6 +26,7 @@
 #include "ui/tests/window_parts.h"
 
 using kelvora::ui::testing::EditOf;
+using kelvora::ui::testing::TypeOver;
 
 using kelvora::Field;
 using kelvora::ui::OfferDialog;
@@ -75,11 +76,6 @@ class OfferDialogTest : public QObject {
     q.texts[kelvora::Index(Field::TxtWhj)] = "125.22";
     return q;
   }
-  void type(QLineEdit* line, const QString& text) {
-    line->setFocus();
-    line->selectAll();
-    kelvora::ui::testing::TypeText(line, text);
-  }
 
  private slots:
   void initTestCase() {
@@ -123,7 +119,7 @@ class OfferDialogTest : public QObject {
     QVERIFY(window_->quotationKeeper().Open(writeQuotation("long.kvq", priced(offer))));
     window_->ShowOfferDialog();
     QCOMPARE(edit("customer")->text().size(), kelvora::kMaxFieldLength);
-    type(edit("product"), QStringLiteral("S11"));
+    TypeOver(edit("product"), QStringLiteral("S11"));
     QCOMPARE(window_->model().offer()->customer.size(),
              static_cast<std::size_t>(kelvora::kMaxFieldLength));
     dialog().close();
@@ -142,7 +138,7 @@ class OfferDialogTest : public QObject {
     const QString path = writeQuotation("edited.kvq", priced(std::nullopt));
     QVERIFY(window_->quotationKeeper().Open(path));
     window_->ShowOfferDialog();
-    type(edit("customer"), QStringLiteral("上海东方电气"));
+    TypeOver(edit("customer"), QStringLiteral("上海东方电气"));
     QVERIFY(window_->isWindowModified());
     QVERIFY((window_->model().HasFile() && window_->model().Modified()));
     QVERIFY(window_->quotationKeeper().Save());
@@ -158,7 +154,7 @@ class OfferDialogTest : public QObject {
 
   void an_open_dialog_follows_the_quotation_that_is_opened() {
     window_->ShowOfferDialog();
-    type(edit("customer"), QStringLiteral("Erster Kunde"));
+    TypeOver(edit("customer"), QStringLiteral("Erster Kunde"));
     quotation::Offer other;
     other.customer = "Zweiter Kunde";
     window_->quotationKeeper().setQuestion([] { return QMessageBox::Discard; });
@@ -169,9 +165,9 @@ class OfferDialogTest : public QObject {
 
   void a_value_out_of_range_is_said_and_not_taken() {
     window_->ShowOfferDialog();
-    type(edit("quantity"), QStringLiteral("12"));
+    TypeOver(edit("quantity"), QStringLiteral("12"));
     QCOMPARE(QString::fromStdString(window_->model().offer()->quantity), QStringLiteral("12"));
-    type(edit("quantity"), QStringLiteral("0"));
+    TypeOver(edit("quantity"), QStringLiteral("0"));
     QVERIFY2(dialog().note().contains(QStringLiteral("quantity 须是 1 到 999999999 的整数")),
              qPrintable(dialog().note()));
     QCOMPARE(QString::fromStdString(window_->model().offer()->quantity), QStringLiteral("12"));
@@ -183,10 +179,10 @@ class OfferDialogTest : public QObject {
   void export_writes_the_document_where_the_user_says() {
     QVERIFY(window_->quotationKeeper().Open(writeQuotation("priced.kvq", priced(std::nullopt))));
     window_->ShowOfferDialog();
-    type(edit("customer"), QStringLiteral("Hansa Trafo GmbH"));
-    type(edit("number"), QStringLiteral("KQ/7"));
-    type(edit("quantity"), QStringLiteral("3"));
-    type(edit("sender.name"), QStringLiteral("Kelvora Transformer Co."));
+    TypeOver(edit("customer"), QStringLiteral("Hansa Trafo GmbH"));
+    TypeOver(edit("number"), QStringLiteral("KQ/7"));
+    TypeOver(edit("quantity"), QStringLiteral("3"));
+    TypeOver(edit("sender.name"), QStringLiteral("Kelvora Transformer Co."));
     const QString pdf = dir_.filePath("out.pdf");
     dialog().setPdfChooser([this, pdf](const QString& suggested) {
       suggested_ << suggested;
@@ -312,7 +308,7 @@ class OfferDialogTest : public QObject {
       QTest::qWait(20);
       dialog().activateWindow();
       QVERIFY(QTest::qWaitForWindowActive(&dialog()));
-      type(edit("sender.telephone"), QString::fromLatin1(telephone));
+      TypeOver(edit("sender.telephone"), QString::fromLatin1(telephone));
       QTest::keyClick(edit("sender.telephone"), Qt::Key_Tab);
       QVERIFY2(dialog().note().startsWith(QStringLiteral("发件方未保存（设置无法保存：")),
                qPrintable(dialog().note()));

@@ -104,21 +104,6 @@ class QuotationKeeperTest : public QObject {
     QVERIFY(QString::fromStdString(model_->file()).isEmpty());
   }
 
-  void save_asks_for_a_file_once_then_keeps_to_it() {
-    answer_ = path(QStringLiteral("first.kvq"));
-    QVERIFY(keeper_->Save());
-    model_->SetText(Field::TxtWireWg, "3");
-    QVERIFY((model_->HasFile() && model_->Modified()));
-    QVERIFY(keeper_->Save());
-    QCOMPARE(chosen_.size(), 1);
-    QCOMPARE(saved(answer_, Field::TxtWireCost), std::string("135.00"));
-    QVERIFY(!(model_->HasFile() && model_->Modified()));
-
-    answer_.clear();  // Save As cancelled: still the first file
-    QVERIFY(!keeper_->SaveAs());
-    QCOMPARE(QString::fromStdString(model_->file()), path(QStringLiteral("first.kvq")));
-  }
-
   // What leaving the sheet does, by whether it has a file, whether it
   // changed since, and the user's answer.
   void leaving_the_sheet_data() {

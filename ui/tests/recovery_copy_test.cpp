@@ -42,7 +42,7 @@ using kelvora::ui::RecoveryCopy;
 using namespace std::chrono_literals;
 namespace quotation = kelvora::quotation;
 
-using kelvora::ui::testing::TypeText;
+using kelvora::ui::testing::TypeOver;
 
 class RecoveryCopyTest : public QObject {
   Q_OBJECT
@@ -73,13 +73,6 @@ class RecoveryCopyTest : public QObject {
   static QString firstField(const FrmCostList* w) { return EditOf(w, Field::TxtWireType)->text(); }
 
   QStringList copies() const { return QDir(folder_).entryList({QStringLiteral("*.kvq")}); }
-  void type(Field f, const QString& text) { type(window_.get(), f, text); }
-  static void type(FrmCostList* w, Field f, const QString& text) {
-    QLineEdit* edit = EditOf(w, f);
-    edit->setFocus();
-    edit->selectAll();
-    TypeText(edit, text);
-  }
   // A copy as a window that was killed leaves it: no lock beside it.
   QString leaveCopy(const QString& name, std::initializer_list<std::pair<Field, std::string>> edits,
                     const QString& file = {}) {
@@ -152,7 +145,7 @@ class RecoveryCopyTest : public QObject {
   void an_edit_is_copied_within_the_delay_with_the_file_it_belongs_to() {
     const QString file = writeFile(QStringLiteral("q.kvq"), Field::TxtCoreWg, "3");
     QVERIFY(window_->quotationKeeper().Open(file));
-    type(Field::TxtWireWg, QStringLiteral("2"));
+    TypeOver(window_.get(), Field::TxtWireWg, QStringLiteral("2"));
     quotation::FieldTexts texts;
     std::string belongsTo;
     auto copied = [&] {
@@ -169,14 +162,14 @@ class RecoveryCopyTest : public QObject {
   }
 
   void saving_or_closing_removes_the_copy() {
-    type(Field::TxtWireWg, QStringLiteral("2"));
+    TypeOver(window_.get(), Field::TxtWireWg, QStringLiteral("2"));
     QTRY_COMPARE_WITH_TIMEOUT(copies().size(), 1, 3000);
     window_->quotationKeeper().setFileChooser(
         [this](auto, const QString&) { return dir_.filePath(QStringLiteral("saved.kvq")); });
     QVERIFY(window_->quotationKeeper().Save());
     QCOMPARE(copies(), QStringList());
 
-    type(Field::TxtWireWg, QStringLiteral("3"));
+    TypeOver(window_.get(), Field::TxtWireWg, QStringLiteral("3"));
     QTRY_COMPARE_WITH_TIMEOUT(copies().size(), 1, 3000);
     window_->close();
     QCOMPARE(copies(), QStringList());
@@ -252,7 +245,7 @@ class RecoveryCopyTest : public QObject {
       QVERIFY(first->quotationKeeper().Open(
           writeFile(QStringLiteral("held.kvq"), Field::TxtWireType, "")));
     } else if (held == QStringLiteral("typed")) {
-      type(first, Field::TxtWireType, QStringLiteral("CCCC"));
+      TypeOver(first, Field::TxtWireType, QStringLiteral("CCCC"));
     }
 
     windows().ProposeRecovery();
@@ -290,7 +283,7 @@ class RecoveryCopyTest : public QObject {
     windows().ProposeRecovery();
     FrmCostList* window = windows().windows().front();
     QCOMPARE(firstField(window), QStringLiteral("AAAA"));
-    type(window, Field::TxtWireType, QStringLiteral("DDDD"));
+    TypeOver(window, Field::TxtWireType, QStringLiteral("DDDD"));
     window->recoveryCopy().WriteNow();
     window->recoveryCopy().WaitForWrites();
     QCOMPARE(copies(), QStringList{QStringLiteral("left.kvq")});
@@ -359,7 +352,7 @@ class RecoveryCopyTest : public QObject {
   }
 
   void a_running_windows_copy_is_not_offered() {
-    type(Field::TxtWireWg, QStringLiteral("2"));
+    TypeOver(window_.get(), Field::TxtWireWg, QStringLiteral("2"));
     QTRY_COMPARE_WITH_TIMEOUT(copies().size(), 1, 3000);
     QCOMPARE(leftCopies(), QStringList());
   }
@@ -521,7 +514,7 @@ class RecoveryCopyTest : public QObject {
     QCOMPARE(asked_, 0);
     QVERIFY(window_.modals().TakeMessage().contains(QStringLiteral("恢复副本已关闭")));
     FrmCostList* window = windows().windows().front();
-    type(window, Field::TxtWireType, QStringLiteral("typed"));
+    TypeOver(window, Field::TxtWireType, QStringLiteral("typed"));
     window->recoveryCopy().WriteNow();
     window->recoveryCopy().WaitForWrites();
     QCOMPARE(window_.modals().shown().size(), 0);  // said once

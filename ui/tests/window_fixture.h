@@ -77,4 +77,15 @@ inline void TypeText(QWidget* w, const QString& text) {
   }
 }
 
+// Types `text` over the whole text of a line edit, as a user who selects it
+// all first.
+inline void TypeOver(QLineEdit* edit, const QString& text) {
+  edit->setFocus();
+  edit->selectAll();
+  TypeText(edit, text);
+}
+inline void TypeOver(const QWidget* window, Field f, const QString& text) {
+  TypeOver(EditOf(window, f), text);
+}
+
 }  // namespace kelvora::ui::testing
