@@ -46,16 +46,17 @@ letters=abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789
 slack=0.5 # seconds for the X server to deliver a key and the copy to be written
 log=$data/typed  # when each character was typed, one line each
 
-# Starts the program and finds its window ($pid, $wid); the X server may
-# refuse a connection for a moment while it clears those of the program
-# just killed.
+# Starts the program and finds its window ($pid, $wid): the window of that
+# process with the title (--all: xdotool matches any one condition by
+# default); the X server may refuse a connection for a moment while it
+# clears those of the program just killed.
 start() {
   "$program" &
   pid=$!
   pids+=("$pid")
   local try
   for try in 1 2 3; do
-    wid=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" --name "$title" 2>/dev/null |
+    wid=$(timeout 20 xdotool search --all --sync --onlyvisible --pid "$pid" --name "$title" 2>/dev/null |
       head -n 1) && [ -n "$wid" ] && return 0
     sleep 1
   done
@@ -63,7 +64,7 @@ start() {
 }
 
 # The windows of the program $pid, one a line.
-windows() { xdotool search --onlyvisible --pid "$pid" --name "$title" 2>/dev/null || true; }
+windows() { xdotool search --all --onlyvisible --pid "$pid" --name "$title" 2>/dev/null || true; }
 
 # Answers the question of a copy a kill left, with Enter.
 recover() {
