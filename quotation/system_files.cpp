@@ -12,6 +12,8 @@
 #include <cstring>
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 #else
 #include <fcntl.h>
@@ -444,6 +446,22 @@ std::string SystemReason(int code) {
   return ErrnoReason(code);
 }
 
+namespace {
+
+// Hands a descriptor opened without blocking, and checked, to `file`, which
+// then reads it as usual and closes it.
+bool OpenDescriptor(QFile& file, int fd, std::string& reason) {
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    reason = "无法读取（" + file.errorString().toStdString() + "）";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool OpenRegularFile(QFile& file, std::string& reason) {
   const QFileInfo info(file);
   if (info.exists() && !info.isFile()) {
@@ -464,26 +482,10 @@ bool OpenRegularFile(QFile& file, std::string& reason) {
     reason = "不是普通文件";
     return false;
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-    ::close(fd);
-    reason = "无法读取（" + file.errorString().toStdString() + "）";
-    return false;
-  }
-  return true;
+  return OpenDescriptor(file, fd, reason);
 }
 
 #endif
-
-}  // namespace kelvora::quotation
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <QDir>
-#endif
-
-namespace kelvora::quotation {
 
 #ifdef _WIN32
 
@@ -535,13 +537,7 @@ bool OpenOwnRegularFile(QFile& file, std::string& reason) {
     ::close(fd);
     return false;
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-    ::close(fd);
-    reason = "无法读取（" + file.errorString().toStdString() + "）";
-    return false;
-  }
-  return true;
+  return OpenDescriptor(file, fd, reason);
 }
 
 #endif
