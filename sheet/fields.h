@@ -133,6 +133,7 @@ inline constexpr std::array<std::string_view, 5> kComboEntries{"美元$", "港�
 
 // The status bar: seven panels, numbered 1 to 7; the sheet writes 1 to 6.
 inline constexpr int kPanelCount = 7;
+inline constexpr int kWrittenPanels = 6;
 
 // The longest text, in UTF-16 code units, that a user may give a field and
 // that a quotation file may hold. The sheet itself takes any length.

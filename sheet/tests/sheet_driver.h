@@ -75,7 +75,7 @@ using Texts = std::vector<std::pair<Field, std::string_view>>;
 
 inline std::vector<std::string> Panels(const CostSheet& sheet) {
   std::vector<std::string> texts;
-  for (int p = 1; p <= 6; ++p) texts.push_back(sheet.PanelText(p));
+  for (int p = 1; p <= kWrittenPanels; ++p) texts.push_back(sheet.PanelText(p));
   return texts;
 }
 

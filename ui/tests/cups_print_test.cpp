@@ -191,7 +191,7 @@ class CupsPrintTest : public QObject {
       const QString shown = EditOf(&*window_, info.field)->text();
       if (!shown.isEmpty()) QVERIFY2(text.contains(shown), qPrintable(shown));
     }
-    for (int p = 1; p <= 6; ++p) {
+    for (int p = 1; p <= kelvora::kWrittenPanels; ++p) {
       const QString panel = Panel(&*window_, p)->text().remove(QChar(' '));
       QVERIFY2(text.contains(panel), qPrintable(panel));
     }

@@ -295,7 +295,8 @@ class FileCommandsTest : public QObject {
       QCOMPARE(fields.value(QString::fromUtf8(info.name)).toString(), text(info.field));
     }
     const QJsonArray panels = sheet.value(QStringLiteral("panels")).toArray();
-    for (int p = 1; p <= 6; ++p) QCOMPARE(panels.at(p - 1).toString(), Panel(&*window_, p)->text());
+    for (int p = 1; p <= kelvora::kWrittenPanels; ++p)
+      QCOMPARE(panels.at(p - 1).toString(), Panel(&*window_, p)->text());
     QCOMPARE(sheet.value(QStringLiteral("errors")).toObject().keys(),
              QStringList{QStringLiteral("TxtBsCost")});
     QVERIFY(!EditOf(&*window_, Field::TxtBsCost)->toolTip().isEmpty());

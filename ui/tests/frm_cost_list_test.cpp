@@ -45,8 +45,10 @@ class FrmCostListTest : public QObject {
     return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
   }
   void focus(Field f) { QVERIFY(window_.Focus(f)); }
-  // The six panels the sheet writes; the seventh stays empty.
-  QStringList panels() { return kelvora::ui::testing::PanelTexts(*window_.get(), 6); }
+  // The panels the sheet writes; the seventh stays empty.
+  QStringList panels() {
+    return kelvora::ui::testing::PanelTexts(*window_.get(), kelvora::kWrittenPanels);
+  }
 
  private slots:
   void init() { QVERIFY(window_.Open()); }
