@@ -18,13 +18,12 @@
 #include <QVBoxLayout>
 
 #include "look/message_box.h"
+#include "quotation/qt_text.h"
 
 namespace kelvora::ui {
 namespace {
 
-QString Q(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+using quotation::QtText;
 
 // The captions of the offer's values, in key order, and of the sender's.
 constexpr std::array<const char*, quotation::kOfferKeys.size()> kOfferCaptions{
@@ -52,7 +51,7 @@ OfferDialog::OfferDialog(quotation::QuotationModel& model, Printer print, QWidge
   auto* offerBox = new QGroupBox(QStringLiteral("报价"), this);
   auto* offerForm = new QFormLayout(offerBox);
   for (std::size_t i = 0; i < quotation::kOfferKeys.size(); ++i) {
-    const QString name = Q(quotation::kOfferKeys[i].name);
+    const QString name = QtText(quotation::kOfferKeys[i].name);
     QWidget* edit = nullptr;
     if (i == kRemarks) {
       remarks_ = new QPlainTextEdit(offerBox);
@@ -77,7 +76,8 @@ OfferDialog::OfferDialog(quotation::QuotationModel& model, Printer print, QWidge
   auto* senderForm = new QFormLayout(senderBox);
   for (std::size_t i = 0; i < document::kSenderKeys.size(); ++i) {
     senderEdits_[i] = new QLineEdit(senderBox);
-    senderEdits_[i]->setObjectName(QStringLiteral("sender.") + Q(document::kSenderKeys[i].name));
+    senderEdits_[i]->setObjectName(QStringLiteral("sender.") +
+                                   QtText(document::kSenderKeys[i].name));
     senderEdits_[i]->setMaxLength(kMaxFieldLength);
     // Kept as soon as one is entered, whatever happens to the dialog.
     connect(senderEdits_[i], &QLineEdit::editingFinished, this, &OfferDialog::KeepSender);
@@ -122,7 +122,7 @@ void OfferDialog::Prefill() {
   const quotation::Offer offer =
       model_.offer() ? *model_.offer() : quotation::NewOffer(QDateTime::currentDateTime());
   for (std::size_t i = 0; i < quotation::kOfferKeys.size(); ++i) {
-    const QString text = Q(offer.*quotation::kOfferKeys[i].member);
+    const QString text = QtText(offer.*quotation::kOfferKeys[i].member);
     if (i == kRemarks) {
       remarks_->setPlainText(text);
     } else {
@@ -131,9 +131,9 @@ void OfferDialog::Prefill() {
   }
   const document::Sender sender = settings_.ReadSender();
   for (std::size_t i = 0; i < document::kSenderKeys.size(); ++i) {
-    senderEdits_[i]->setText(Q(sender.*document::kSenderKeys[i].member));
+    senderEdits_[i]->setText(QtText(sender.*document::kSenderKeys[i].member));
   }
-  const QString language = Q(settings_.Text(kLanguageKey).value_or("0"));
+  const QString language = QtText(settings_.Text(kLanguageKey).value_or("0"));
   language_->setCurrentIndex(std::clamp(language.toInt(), 0, language_->count() - 1));
   note_->clear();
   filling_ = false;
@@ -142,7 +142,7 @@ void OfferDialog::Prefill() {
 
 bool OfferDialog::KeepSender() {
   if (settings_.WriteSender(EditedSender())) return true;
-  Say(QStringLiteral("发件方未保存（") + Q(settings_.failure()) + QStringLiteral("）"), true);
+  Say(QStringLiteral("发件方未保存（") + QtText(settings_.failure()) + QStringLiteral("）"), true);
   TellSettingsFailure();
   return false;
 }
@@ -152,7 +152,7 @@ void OfferDialog::TellSettingsFailure() {
   if (notice.empty()) return;
   // After the event at hand, so that the box never stands in the way of the
   // dialog being shown or of the edit being finished.
-  QTimer::singleShot(0, this, [this, text = Q(notice)] {
+  QTimer::singleShot(0, this, [this, text = QtText(notice)] {
     look::ShowMessage(isVisible() ? this : parentWidget(), QMessageBox::Warning, text);
   });
 }
@@ -189,7 +189,7 @@ void OfferDialog::OfferEdited() {
     model_.SetOffer(*offer);
     note_->clear();
   } else {
-    Say(QStringLiteral("未采用：") + Q(reason), true);
+    Say(QStringLiteral("未采用：") + QtText(reason), true);
   }
 }
 
@@ -203,7 +203,7 @@ QString OfferDialog::note() const {
 }
 
 QString OfferDialog::SuggestedName(const std::string& number) {
-  QString name = QStringLiteral("报价单-") + Q(number);
+  QString name = QStringLiteral("报价单-") + QtText(number);
   for (QChar& c : name) {
     if (c.unicode() < 0x20 || QStringLiteral("\\/:*?\"<>|").contains(c)) c = QLatin1Char('-');
   }
@@ -214,7 +214,7 @@ std::optional<document::Content> OfferDialog::Content() {
   std::string reason;
   const auto offer = EditedOffer(reason);
   if (!offer) {
-    Say(QStringLiteral("不能制作报价单：") + Q(reason), true);
+    Say(QStringLiteral("不能制作报价单：") + QtText(reason), true);
     return std::nullopt;
   }
   model_.SetOffer(*offer);
@@ -222,7 +222,7 @@ std::optional<document::Content> OfferDialog::Content() {
   auto content = document::ContentOf(model_.sheet(), *offer, sender, ChosenLanguage(),
                                      QDate::currentDate(), reason);
   if (!content) {
-    Say(QStringLiteral("不能制作报价单：") + Q(reason), true);
+    Say(QStringLiteral("不能制作报价单：") + QtText(reason), true);
   } else {
     KeepSender();
   }
@@ -232,7 +232,7 @@ std::optional<document::Content> OfferDialog::Content() {
 bool OfferDialog::ExportPdf() {
   const auto content = Content();
   if (!content) return false;
-  QString folder = Q(settings_.Text(kFolderKey).value_or(""));
+  QString folder = QtText(settings_.Text(kFolderKey).value_or(""));
   if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
     folder = !model_.HasFile() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
                                : QFileInfo(QString::fromStdString(model_.file())).absolutePath();
@@ -241,7 +241,7 @@ bool OfferDialog::ExportPdf() {
   if (path.isEmpty()) return false;
   std::string error;
   if (!document::WritePdf(QDir::toNativeSeparators(path).toStdString(), *content, error)) {
-    Say(Q(error), true);
+    Say(QtText(error), true);
     return false;
   }
   const bool senderKept = settings_.failure().empty();
