@@ -150,13 +150,13 @@ void RecoveryCopy::WriteNow() {
       return;
     }
   }
-  // The document is made here (the clock and the texts are read on the
+  // The copy's file text is made here (the clock and the texts are read on the
   // window's thread); only the disk is waited for on the writer's.
   auto write = [this, path = CopyPath().toStdString(),
-                document = quotation::SerializeRecoveryCopy(
+                json = quotation::SerializeRecoveryCopy(
                     sheet_.quotation(), quotation::SavedStampNow(), sheet_.file().toStdString())] {
     std::string error;
-    if (quotation::WriteRecoveryCopy(path, document, error)) return;
+    if (quotation::WriteRecoveryCopy(path, json, error)) return;
     QMetaObject::invokeMethod(
         this, [this, error] { SayOffOnce(QString::fromStdString(error)); }, Qt::QueuedConnection);
   };

@@ -2,7 +2,7 @@
 
 // The recovery copy of a main window's sheet: what a crash would otherwise
 // lose. While the sheet has unsaved changes, a copy of it (a quotation
-// document that also names the sheet's file) is on disk in the program's
+// file's text that also names the sheet's file) is on disk in the program's
 // data folder no later than the delay (kDelay, 2 s) after an edit, written on
 // a thread of its own, never on the keystroke's path. Saving the sheet or
 // closing the window normally removes it. Each window holds a lock beside
