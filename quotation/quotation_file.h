@@ -60,10 +60,10 @@ FieldTexts TextsOf(const CostSheet& sheet);
 // its offset).
 std::string Serialize(const Quotation& quotation, const QDateTime& saved);
 
-// Reads a file text: on success fills `quotation` (a field the JSON lacks
-// keeps its start-up text, a name we do not know is ignored; the offer, if
-// it has one, whose refused value refuses the whole) and returns true;
-// otherwise leaves `quotation` as it was and says why in `reason`.
+// Reads a file text: on success fills `quotation` and returns true (a field
+// the JSON lacks keeps its start-up text, a name we do not know is ignored,
+// and the offer is read where there is one: a refused offer value refuses
+// it all); otherwise leaves `quotation` as it was and says why in `reason`.
 bool Parse(std::string_view json, Quotation& quotation, std::string& reason);
 
 // Reads the file at `path` (UTF-8). On failure `error` names the file and
