@@ -13,17 +13,19 @@
 
 #include "calc/numeric_text.h"
 #include "identity/app_identity.h"
+#include "quotation/qt_text.h"
 #include "quotation/quotation_file.h"
+#include "quotation/refusals.h"
 #include "quotation/shown_text.h"
+#include "quotation/system_files.h"
 #include "resources/appearance.h"
 #include "sheet/fields.h"
 
 namespace kelvora::document {
 namespace {
 
-QString Q(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+// The page's short name for the one conversion of a UTF-8 text.
+constexpr auto& Q = quotation::QtText;
 
 // One label of the page in both languages.
 struct Label {
@@ -118,13 +120,13 @@ bool SetSenderText(Sender& sender, std::string_view key, std::string_view text,
   for (const SenderKey& k : kSenderKeys) {
     if (k.name != key) continue;
     if (Q(text).size() > kMaxFieldLength) {
-      reason = std::string(key) + " 长于 " + std::to_string(kMaxFieldLength) + " 个字符";
+      reason = quotation::TooLong(key, kMaxFieldLength);
       return false;
     }
     sender.*k.member = std::string(text);
     return true;
   }
-  reason = "没有 " + std::string(key) + " 这一项";
+  reason = quotation::NoSuchKey(key);
   return false;
 }
 
@@ -447,7 +449,7 @@ bool WritePdf(const std::string& path, const Content& content, std::string& erro
     QPainter painter(&writer);
     Paint(painter, content, QRectF(QPointF(0, 0), QSizeF(writer.width(), writer.height())));
   }
-  return quotation::WriteBytes(path, bytes.data().toStdString(), error);
+  return quotation::WriteQuotationBytes(path, bytes.data().toStdString(), error);
 }
 
 }  // namespace kelvora::document

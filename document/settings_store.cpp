@@ -13,9 +13,9 @@
 
 #include <cerrno>
 
-#include "quotation/quotation_file.h"
-#include "quotation/system_files.h"
 #include "identity/app_identity.h"
+#include "quotation/qt_text.h"
+#include "quotation/system_files.h"
 #include "sheet/fields.h"
 
 #if !defined(_WIN32) && !defined(__APPLE__)
@@ -26,13 +26,11 @@
 namespace kelvora::document {
 namespace {
 
+using quotation::QtText;
+
 const QString kOrganisation = QStringLiteral("Kelvora");
 const QString kApplication = QStringLiteral("Kelvora");
 const QString kSenderGroup = QStringLiteral("sender/");
-
-QString Q(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 #ifdef KELVORA_SETTINGS_FILE
 
@@ -219,8 +217,9 @@ bool SettingsStore::Write(const Texts& texts) {
   const std::optional<QByteArray> after = scratch.Bytes(reason);
   if (!after) return Fail("无法写入 " + Shown(file_) + "（" + reason + "）");
   if (after == before) return Succeed();
-  std::string error;
-  if (!quotation::WriteBytes(file_.toStdString(), after->toStdString(), error)) return Fail(error);
+  if (!quotation::WriteAtomically(file_.toStdString(), after->toStdString(), reason)) {
+    return Fail("无法写入 " + Shown(file_) + "（" + reason + "）");
+  }
   std::optional<QByteArray> back;
   if (const auto why = Unusable(file_, &back)) return Fail("写入后" + *why);
   if (back != after) return Fail("读回 " + Shown(file_) + " 的设置与写入的不符");
@@ -244,7 +243,7 @@ Sender SettingsStore::ReadSender() {
   Sender sender;
   sender.name = std::string(identity::kCompanyName);
   QStringList keys;
-  for (const SenderKey& k : kSenderKeys) keys << kSenderGroup + Q(k.name);
+  for (const SenderKey& k : kSenderKeys) keys << kSenderGroup + QtText(k.name);
   if (const auto texts = Read(keys)) {
     for (std::size_t i = 0; i < kSenderKeys.size(); ++i) {
       if ((*texts)[i])
@@ -257,18 +256,18 @@ Sender SettingsStore::ReadSender() {
 bool SettingsStore::WriteSender(const Sender& sender) {
   Texts texts;
   for (const SenderKey& k : kSenderKeys)
-    texts.emplace_back(kSenderGroup + Q(k.name), Q(sender.*k.member));
+    texts.emplace_back(kSenderGroup + QtText(k.name), QtText(sender.*k.member));
   return Write(texts);
 }
 
 std::optional<std::string> SettingsStore::Text(std::string_view key) {
-  const auto texts = Read({Q(key)});
+  const auto texts = Read({QtText(key)});
   if (!texts || !texts->front()) return std::nullopt;
   return texts->front()->toStdString();
 }
 
 bool SettingsStore::SetText(std::string_view key, std::string_view text) {
-  return Write({{Q(key), Q(text)}});
+  return Write({{QtText(key), QtText(text)}});
 }
 
 }  // namespace kelvora::document

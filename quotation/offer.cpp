@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include "quotation/qt_text.h"
+#include "quotation/refusals.h"
 #include "sheet/fields.h"
 
 namespace kelvora::quotation {
@@ -11,7 +13,7 @@ namespace {
 // Counts characters as the window does (UTF-16 units), so that what one
 // program writes the other reads.
 qsizetype Length(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).size();
+  return QtText(text).size();
 }
 
 // The value of a whole number of digits alone (no sign, no blanks), or -1
@@ -37,15 +39,9 @@ const OfferKey* OfferKeyNamed(std::string_view name) {
 }
 
 std::string RefusalOf(const OfferKey& key, std::string_view text) {
-  if (Length(text) > kMaxFieldLength) {
-    return std::string(key.name) + " 长于 " + std::to_string(kMaxFieldLength) + " 个字符";
-  }
-  if (key.max != 0) {
-    const std::int64_t value = Digits(text, key.max);
-    if (value < key.min) {
-      return std::string(key.name) + " 须是 " + std::to_string(key.min) + " 到 " +
-             std::to_string(key.max) + " 的整数";
-    }
+  if (Length(text) > kMaxFieldLength) return TooLong(key.name, kMaxFieldLength);
+  if (key.max != 0 && Digits(text, key.max) < key.min) {
+    return NotWholeNumberIn(key.name, key.min, key.max);
   }
   return {};
 }
@@ -53,7 +49,7 @@ std::string RefusalOf(const OfferKey& key, std::string_view text) {
 bool SetOfferText(Offer& offer, std::string_view key, std::string_view text, std::string& reason) {
   const OfferKey* found = OfferKeyNamed(key);
   if (!found) {
-    reason = "没有 " + std::string(key) + " 这一项";
+    reason = NoSuchKey(key);
     return false;
   }
   std::string refusal = RefusalOf(*found, text);

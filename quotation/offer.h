@@ -55,8 +55,8 @@ inline constexpr std::array<OfferKey, 6> kOfferKeys{{
 
 const OfferKey* OfferKeyNamed(std::string_view name);
 
-// Why `text` cannot be the key's value ("数量须是 1 到 999999999 的整数"), or
-// the empty text when it can.
+// Why `text` cannot be the key's value, in the words of quotation/refusals.h
+// ("quantity 须是 1 到 999999999 的整数"), or the empty text when it can.
 std::string RefusalOf(const OfferKey& key, std::string_view text);
 
 // Sets one value: false, with the reason and the offer unchanged, when the

@@ -13,19 +13,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "quotation/qt_text.h"
+#include "quotation/refusals.h"
 #include "quotation/system_files.h"
 
 namespace kelvora::quotation {
 namespace {
 
-QString FromUtf8(std::string_view s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-std::string NamedError(std::string_view name, std::string_view reason);
 std::string SerializeWith(const Quotation& quotation, const QDateTime& saved,
                           std::string_view file);
-bool ParseRoot(std::string_view document, QJsonObject& root, std::string& reason);
+bool ParseRoot(std::string_view json, QJsonObject& root, std::string& reason);
 bool ParseObject(const QJsonObject& root, Quotation& quotation, std::string& reason);
 
 // 2026-12-22T17:05:09+08:00: the time with its offset, never "Z".
@@ -73,18 +70,6 @@ void AppendJsonString(std::string& out, std::string_view text) {
   out += '"';
 }
 
-namespace {
-
-std::string NamedError(std::string_view name, std::string_view reason) {
-  std::string e = "报价单 ";
-  e.append(name);
-  e += "：";
-  e.append(reason);
-  return e;
-}
-
-}  // namespace
-
 void AppendFieldsObject(std::string& out, const FieldTexts& texts) {
   out += '{';
   for (const FieldInfo& info : kFields) {
@@ -108,17 +93,13 @@ FieldTexts TextsOf(const CostSheet& sheet) {
   return texts;
 }
 
-std::string Serialize(const FieldTexts& texts, const QDateTime& saved) {
-  return Serialize(Quotation{texts, std::nullopt}, saved);
-}
-
 std::string Serialize(const Quotation& quotation, const QDateTime& saved) {
   return SerializeWith(quotation, saved, {});
 }
 
 namespace {
 
-// The document, with the member "file" last where `file` is not empty.
+// The file text, with the member "file" last where `file` is not empty.
 std::string SerializeWith(const Quotation& quotation, const QDateTime& saved,
                           std::string_view file) {
   const FieldTexts& texts = quotation.texts;
@@ -148,33 +129,25 @@ std::string SerializeWith(const Quotation& quotation, const QDateTime& saved,
 
 }  // namespace
 
-bool Parse(std::string_view document, FieldTexts& texts, std::string& reason) {
-  Quotation quotation;
-  if (!Parse(document, quotation, reason)) return false;
-  texts = std::move(quotation.texts);
-  return true;
-}
-
-bool Parse(std::string_view document, Quotation& quotation, std::string& reason) {
+bool Parse(std::string_view json, Quotation& quotation, std::string& reason) {
   QJsonObject root;
-  return ParseRoot(document, root, reason) && ParseObject(root, quotation, reason);
+  return ParseRoot(json, root, reason) && ParseObject(root, quotation, reason);
 }
 
 namespace {
 
-// The document's object, of our format.
-bool ParseRoot(std::string_view document, QJsonObject& root, std::string& reason) {
+// The JSON's object, of our format.
+bool ParseRoot(std::string_view json, QJsonObject& root, std::string& reason) {
   QJsonParseError parseError;
-  const QJsonDocument doc = QJsonDocument::fromJson(
-      QByteArray::fromRawData(document.data(), static_cast<qsizetype>(document.size())),
-      &parseError);
+  const QJsonDocument parsed = QJsonDocument::fromJson(
+      QByteArray::fromRawData(json.data(), static_cast<qsizetype>(json.size())), &parseError);
   if (parseError.error != QJsonParseError::NoError) {
     reason = "不是 JSON 文档（" + parseError.errorString().toStdString() + "，位置 " +
              std::to_string(parseError.offset) + "）";
     return false;
   }
-  root = doc.object();
-  if (!doc.isObject() || root.value(QStringLiteral("format")) != QJsonValue(FromUtf8(kFormat))) {
+  root = parsed.object();
+  if (!parsed.isObject() || root.value(QStringLiteral("format")) != QJsonValue(QtText(kFormat))) {
     reason = "不是 Kelvora 报价单";
     return false;
   }
@@ -202,16 +175,16 @@ bool ParseObject(const QJsonObject& root, Quotation& quotation, std::string& rea
   const QJsonObject fields = fieldsValue.toObject();
   FieldTexts read = StartUpTexts();
   for (const FieldInfo& info : kFields) {
-    const auto it = fields.constFind(FromUtf8(info.name));
+    const auto it = fields.constFind(QtText(info.name));
     if (it == fields.constEnd()) continue;
+    const std::string field = "字段 " + std::string(info.name);
     if (!it->isString()) {
-      reason = "字段 " + std::string(info.name) + " 的值不是文本";
+      reason = NotText(field + " 的值");
       return false;
     }
     const QString text = it->toString();
     if (text.size() > kMaxFieldLength) {
-      reason =
-          "字段 " + std::string(info.name) + " 长于 " + std::to_string(kMaxFieldLength) + " 个字符";
+      reason = TooLong(field, kMaxFieldLength);
       return false;
     }
     read[Index(info.field)] = text.toStdString();
@@ -226,10 +199,10 @@ bool ParseObject(const QJsonObject& root, Quotation& quotation, std::string& rea
     const QJsonObject members = offerValue.toObject();
     offer.emplace();
     for (const OfferKey& key : kOfferKeys) {
-      const auto it = members.constFind(FromUtf8(key.name));
+      const auto it = members.constFind(QtText(key.name));
       if (it == members.constEnd()) continue;
       if (!it->isString()) {
-        reason = "offer 的 " + std::string(key.name) + " 不是文本";
+        reason = NotText("offer 的 " + std::string(key.name));
         return false;
       }
       std::string refusal;
@@ -246,26 +219,18 @@ bool ParseObject(const QJsonObject& root, Quotation& quotation, std::string& rea
 
 }  // namespace
 
-bool ReadBytes(std::string_view name, std::string_view bytes, FieldTexts& texts,
-               std::string& error) {
-  Quotation quotation;
-  if (!ReadBytes(name, bytes, quotation, error)) return false;
-  texts = std::move(quotation.texts);
-  return true;
-}
-
 namespace {
 
-// The document's object, of our format and not too large.
+// The JSON's object, of our format and not too large.
 bool ReadRoot(std::string_view name, std::string_view bytes, QJsonObject& root,
               std::string& error) {
   if (static_cast<std::int64_t>(bytes.size()) > kMaxFileBytes) {
-    error = NamedError(name, "文件大于 8 MiB");
+    error = QuotationError(name, "文件大于 8 MiB");
     return false;
   }
   std::string reason;
   if (!ParseRoot(bytes, root, reason)) {
-    error = NamedError(name, reason);
+    error = QuotationError(name, reason);
     return false;
   }
   return true;
@@ -275,7 +240,7 @@ bool ReadObject(std::string_view name, const QJsonObject& root, Quotation& quota
                 std::string& error) {
   std::string reason;
   if (!ParseObject(root, quotation, reason)) {
-    error = NamedError(name, reason);
+    error = QuotationError(name, reason);
     return false;
   }
   return true;
@@ -298,12 +263,12 @@ bool ReadQuotationBytes(const std::string& path, QByteArray& bytes, std::string&
   QFile file(QString::fromStdString(path));
   std::string reason;
   if (!open(file, reason)) {
-    error = NamedError(path, reason);
+    error = QuotationError(path, reason);
     return false;
   }
   bytes = file.read(kMaxFileBytes + 1);
   if (file.error() != QFileDevice::NoError) {
-    error = NamedError(path, "无法读取（" + file.errorString().toStdString() + "）");
+    error = QuotationError(path, "无法读取（" + file.errorString().toStdString() + "）");
     return false;
   }
   return true;
@@ -315,19 +280,9 @@ std::string_view View(const QByteArray& bytes) {
 
 }  // namespace
 
-bool ReadFile(const std::string& path, FieldTexts& texts, std::string& error) {
-  QByteArray bytes;
-  return ReadQuotationBytes(path, bytes, error) && ReadBytes(path, View(bytes), texts, error);
-}
-
 bool ReadFile(const std::string& path, Quotation& quotation, std::string& error) {
   QByteArray bytes;
   return ReadQuotationBytes(path, bytes, error) && ReadBytes(path, View(bytes), quotation, error);
-}
-
-bool WriteFile(const std::string& path, const FieldTexts& texts, std::string& error) {
-  SaveSteps steps;
-  return WriteFile(path, texts, error, steps);
 }
 
 bool WriteFile(const std::string& path, const Quotation& quotation, std::string& error) {
@@ -335,14 +290,9 @@ bool WriteFile(const std::string& path, const Quotation& quotation, std::string&
   return WriteFile(path, quotation, error, steps);
 }
 
-bool WriteFile(const std::string& path, const FieldTexts& texts, std::string& error,
-               SaveSteps& steps) {
-  return WriteFile(path, Quotation{texts, std::nullopt}, error, steps);
-}
-
 bool WriteFile(const std::string& path, const Quotation& quotation, std::string& error,
                SaveSteps& steps) {
-  return WriteBytes(path, Serialize(quotation, SavedStampNow()), error, steps);
+  return WriteQuotationBytes(path, Serialize(quotation, SavedStampNow()), error, steps);
 }
 
 QDateTime SavedStampNow() {
@@ -351,44 +301,18 @@ QDateTime SavedStampNow() {
   return now;
 }
 
-std::string SerializeRecoveryCopy(const FieldTexts& texts, const QDateTime& saved,
-                                  std::string_view file) {
-  return SerializeRecoveryCopy(Quotation{texts, std::nullopt}, saved, file);
-}
-
 std::string SerializeRecoveryCopy(const Quotation& quotation, const QDateTime& saved,
                                   std::string_view file) {
   return SerializeWith(quotation, saved, file);
 }
 
-bool WriteBytes(const std::string& path, std::string_view bytes, std::string& error) {
-  SaveSteps steps;
-  return WriteBytes(path, bytes, error, steps);
+bool WriteRecoveryCopy(const std::string& path, std::string_view copy, std::string& error) {
+  return WriteQuotationBytes(path, copy, error);
 }
 
-bool WriteBytes(const std::string& path, std::string_view bytes, std::string& error,
-                SaveSteps& steps) {
-  std::string reason;
-  if (WriteAtomically(path, bytes, reason, steps)) return true;
-  error = NamedError(path, "无法保存（" + reason + "）");
-  return false;
-}
-
-bool WriteRecoveryCopy(const std::string& path, const std::string& document, std::string& error) {
-  return WriteBytes(path, document, error);
-}
-
-bool WriteRecoveryCopy(const std::string& path, const std::string& document, std::string& error,
+bool WriteRecoveryCopy(const std::string& path, std::string_view copy, std::string& error,
                        SaveSteps& steps) {
-  return WriteBytes(path, document, error, steps);
-}
-
-bool ReadRecoveryCopy(const std::string& path, FieldTexts& texts, std::string& file,
-                      std::string& error) {
-  Quotation quotation{texts, std::nullopt};
-  if (!ReadRecoveryCopy(path, quotation, file, error)) return false;
-  texts = std::move(quotation.texts);
-  return true;
+  return WriteQuotationBytes(path, copy, error, steps);
 }
 
 bool ReadRecoveryCopy(const std::string& path, Quotation& quotation, std::string& file,
@@ -403,7 +327,7 @@ bool ReadRecoveryCopy(const std::string& path, Quotation& quotation, std::string
   }
   const QJsonValue member = root.value(QStringLiteral("file"));
   if (!member.isUndefined() && !member.isString()) {
-    error = NamedError(path, "file 的值不是文本");
+    error = QuotationError(path, NotText("file 的值"));
     return false;
   }
   quotation = std::move(read);

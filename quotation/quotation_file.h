@@ -56,66 +56,49 @@ FieldTexts StartUpTexts();
 // What the sheet holds now.
 FieldTexts TextsOf(const CostSheet& sheet);
 
-// The document for texts saved at `saved` (local time with its offset).
-std::string Serialize(const FieldTexts& texts, const QDateTime& saved);
+// The file text (JSON) of the quotation saved at `saved` (local time with
+// its offset).
 std::string Serialize(const Quotation& quotation, const QDateTime& saved);
 
-// Reads a document: on success fills `texts` (a field the document lacks
-// keeps its start-up text; a name we do not know is ignored) and returns
-// true; otherwise leaves `texts` as it was and says why in `reason`.
-bool Parse(std::string_view document, FieldTexts& texts, std::string& reason);
-// The same with the offer, if the document has one (a refused offer value
-// refuses the document).
-bool Parse(std::string_view document, Quotation& quotation, std::string& reason);
+// Reads a file text: on success fills `quotation` and returns true (a field
+// the JSON lacks keeps its start-up text, a name we do not know is ignored,
+// and the offer is read where there is one: a refused offer value refuses
+// it all); otherwise leaves `quotation` as it was and says why in `reason`.
+bool Parse(std::string_view json, Quotation& quotation, std::string& reason);
 
 // Reads the file at `path` (UTF-8). On failure `error` names the file and
-// the reason, and `texts` is left as it was.
-bool ReadFile(const std::string& path, FieldTexts& texts, std::string& error);
+// the reason, and `quotation` is left as it was.
 bool ReadFile(const std::string& path, Quotation& quotation, std::string& error);
 // The same from bytes already read, named `name` in the error.
-bool ReadBytes(std::string_view name, std::string_view bytes, FieldTexts& texts,
-               std::string& error);
 bool ReadBytes(std::string_view name, std::string_view bytes, Quotation& quotation,
                std::string& error);
 
-// Writes the texts to `path` atomically, stamped with the time now: a failed
-// save leaves the file that was there as it was, byte for byte, and leaves
-// no temporary file behind. On failure `error` names the file and the
-// system's reason: "报价单 PATH：无法保存（磁盘已满）". `steps` are the
+// Writes the quotation to `path` atomically, stamped with the time now: a
+// failed save leaves the file that was there as it was, byte for byte, and
+// leaves no temporary file behind. On failure `error` names the file and
+// the system's reason: "报价单 PATH：无法保存（磁盘已满）". `steps` are the
 // system's steps of the save (quotation/system_files.h), which a test
 // replaces.
-bool WriteFile(const std::string& path, const FieldTexts& texts, std::string& error);
 bool WriteFile(const std::string& path, const Quotation& quotation, std::string& error);
-bool WriteFile(const std::string& path, const FieldTexts& texts, std::string& error,
-               SaveSteps& steps);
 bool WriteFile(const std::string& path, const Quotation& quotation, std::string& error,
                SaveSteps& steps);
 
 // The time now, with its offset from UTC: what a save is stamped with.
 QDateTime SavedStampNow();
 
-// The recovery copy of a sheet that has unsaved changes: the document of its
-// texts with one more member, "file", the quotation file the sheet belongs
-// to (none for a sheet that has no file yet). Written atomically like a
-// quotation; read back with the same refusals.
-std::string SerializeRecoveryCopy(const FieldTexts& texts, const QDateTime& saved,
-                                  std::string_view file);
+// The recovery copy of a sheet that has unsaved changes: the file text of
+// its quotation with one more member, "file", the quotation file the sheet
+// belongs to (none for a sheet that has no file yet). Written atomically
+// like a quotation; read back with the same refusals.
 std::string SerializeRecoveryCopy(const Quotation& quotation, const QDateTime& saved,
                                   std::string_view file);
-// Writes any bytes to `path` as WriteFile writes a quotation: atomically,
-// the old file kept on failure, the file and the system's reason in `error`.
-bool WriteBytes(const std::string& path, std::string_view bytes, std::string& error);
-bool WriteBytes(const std::string& path, std::string_view bytes, std::string& error,
-                SaveSteps& steps);
 
 // Writes a copy made by SerializeRecoveryCopy, as WriteFile writes.
-bool WriteRecoveryCopy(const std::string& path, const std::string& document, std::string& error);
-bool WriteRecoveryCopy(const std::string& path, const std::string& document, std::string& error,
+bool WriteRecoveryCopy(const std::string& path, std::string_view copy, std::string& error);
+bool WriteRecoveryCopy(const std::string& path, std::string_view copy, std::string& error,
                        SaveSteps& steps);
 // Reads one as ReadFile reads, but only a regular file of the user's own
 // that is no link (OpenOwnRegularFile).
-bool ReadRecoveryCopy(const std::string& path, FieldTexts& texts, std::string& file,
-                      std::string& error);
 bool ReadRecoveryCopy(const std::string& path, Quotation& quotation, std::string& file,
                       std::string& error);
 

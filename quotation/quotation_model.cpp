@@ -4,24 +4,21 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "quotation/qt_text.h"
 #include "quotation/system_files.h"
 
 namespace kelvora::quotation {
 namespace {
 
-QString FromUtf8(const std::string& s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
 std::string Absolute(const std::string& path) {
-  return QFileInfo(FromUtf8(path)).absoluteFilePath().toStdString();
+  return QFileInfo(QtText(path)).absoluteFilePath().toStdString();
 }
 
 }  // namespace
 
 Fingerprint Fingerprint::Of(const std::string& path) {
   Fingerprint print;
-  QFile file(FromUtf8(path));
+  QFile file(QtText(path));
   std::string unused;
   if (!OpenRegularFile(file, unused)) return print;
   const QFileInfo info(file);

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "quotation/refusals.h"
+
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -197,6 +199,19 @@ bool WriteAtomically(const std::string& path, std::string_view bytes, std::strin
   }
   if (!file.kept.isEmpty()) QFile::remove(file.kept);
   return true;
+}
+
+bool WriteQuotationBytes(const std::string& path, std::string_view bytes, std::string& error) {
+  SaveSteps steps;
+  return WriteQuotationBytes(path, bytes, error, steps);
+}
+
+bool WriteQuotationBytes(const std::string& path, std::string_view bytes, std::string& error,
+                         SaveSteps& steps) {
+  std::string reason;
+  if (WriteAtomically(path, bytes, reason, steps)) return true;
+  error = QuotationError(path, "无法保存（" + reason + "）");
+  return false;
 }
 
 // The save's backends.

@@ -76,6 +76,13 @@ bool WriteAtomically(const std::string& path, std::string_view bytes, std::strin
                      SaveSteps& steps);
 bool WriteAtomically(const std::string& path, std::string_view bytes, std::string& reason);
 
+// Writes the bytes of a quotation as WriteAtomically does: the quotation
+// file, its recovery copy, the customer's PDF. A failure is said as the user
+// is told it, naming the file: "报价单 PATH：无法保存（磁盘已满）".
+bool WriteQuotationBytes(const std::string& path, std::string_view bytes, std::string& error,
+                         SaveSteps& steps);
+bool WriteQuotationBytes(const std::string& path, std::string_view bytes, std::string& error);
+
 // Whether `name` is the shape of a temporary file of a save of `target`
 // (both file names, without a folder).
 bool IsTemporaryOf(const QString& name, const QString& target);

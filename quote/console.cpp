@@ -6,6 +6,8 @@
 #include <windows.h>
 #endif
 
+#include "quotation/qt_text.h"
+
 namespace kelvora::quote {
 namespace {
 
@@ -27,7 +29,7 @@ bool Utf16Buffer::Send(bool whole) {
   const std::size_t keep = whole ? 0 : IncompleteTail(pending_);
   const std::size_t send = pending_.size() - keep;
   if (send == 0) return !failed_;
-  const QString text = QString::fromUtf8(pending_.data(), static_cast<qsizetype>(send));
+  const QString text = quotation::QtText(std::string_view(pending_).substr(0, send));
   pending_.erase(0, send);
   if (!sink_(reinterpret_cast<const char16_t*>(text.utf16()),
              static_cast<std::size_t>(text.size()))) {

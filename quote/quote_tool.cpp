@@ -22,8 +22,10 @@
 #include "calc/numeric_text.h"
 #include "document/customer_quotation.h"
 #include "document/settings_store.h"
+#include "quotation/qt_text.h"
 #include "quotation/quotation_file.h"
 #include "quotation/quotation_model.h"
+#include "quotation/refusals.h"
 #include "quotation/shown_text.h"
 #include "quotation/system_files.h"
 
@@ -31,17 +33,25 @@ namespace kelvora::quote {
 namespace {
 
 using quotation::DisplayWidth;
-using quotation::FieldTexts;
+using quotation::QtText;
 using quotation::Quotation;
 using quotation::ShownText;
 
-QString Utf8(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+// The names of a table's rows as the help and the usage messages list
+// them, `last` before the last: "zh、en、zh-en", "text、csv 或 json".
+template <typename Row, std::size_t N>
+QString Listed(const std::array<Row, N>& table, const QString& last = QStringLiteral("、")) {
+  QString names;
+  for (std::size_t i = 0; i < N; ++i) {
+    if (i > 0) names += i + 1 == N ? last : QStringLiteral("、");
+    names += QtText(table[i].name);
+  }
+  return names;
 }
 
 // An argument named in a usage message, at most `characters` long.
 QString Cut(const QString& argument, std::size_t characters = 80) {
-  return Utf8(quotation::CutText(argument.toStdString(), characters));
+  return QtText(quotation::CutText(argument.toStdString(), characters));
 }
 
 // One line on standard error. A message may name a file or quote a text
@@ -64,7 +74,7 @@ struct Source {
 
 // The name a sheet is written under into --out's folder.
 QString OutputName(const Source& source) {
-  const QString extension = Utf8(quotation::kExtension);
+  const QString extension = QtText(quotation::kExtension);
   switch (source.kind) {
     case Source::kNew:
       return QStringLiteral("new") + extension;
@@ -89,13 +99,16 @@ std::optional<QString> KeyTexts(const QString& option, const QStringList& values
                                 std::vector<std::pair<std::string, std::string>>& pairs) {
   for (const QString& value : values) {
     const qsizetype eq = value.indexOf(QChar('='));
-    if (eq < 0) return QStringLiteral("--%1 %2：不是 KEY=TEXT").arg(option, Cut(value));
+    if (eq < 0) {
+      return QStringLiteral("--%1 %2：%3")
+          .arg(option, Cut(value), QtText(quotation::NotShaped("KEY=TEXT")));
+    }
     std::string key = value.left(eq).toStdString();
     std::string text = value.mid(eq + 1).toStdString();
     Value scratch;
     std::string reason;
     if (!set(scratch, key, text, reason)) {
-      return QStringLiteral("--%1 %2：%3").arg(option, Cut(value.left(eq)), Utf8(reason));
+      return QStringLiteral("--%1 %2：%3").arg(option, Cut(value.left(eq)), QtText(reason));
     }
     pairs.emplace_back(std::move(key), std::move(text));
   }
@@ -281,19 +294,14 @@ constexpr std::array<OutputFormat, 3> kFormats{{
 
 const OutputFormat* FormatNamed(const QString& name) {
   for (const OutputFormat& format : kFormats) {
-    if (name == Utf8(format.name)) return &format;
+    if (name == QtText(format.name)) return &format;
   }
   return nullptr;
 }
 
 // "text、csv 或 json"
 QString FormatNames() {
-  QString names;
-  for (std::size_t i = 0; i < kFormats.size(); ++i) {
-    if (i > 0) names += i + 1 == kFormats.size() ? QStringLiteral(" 或 ") : QStringLiteral("、");
-    names += Utf8(kFormats[i].name);
-  }
-  return names;
+  return Listed(kFormats, QStringLiteral(" 或 "));
 }
 
 // Saves quotations on the thread pool while the next sheets are priced.
@@ -371,25 +379,16 @@ struct CommandLine {
   QCommandLineOption help, newSheet, set, format, outDir, pdfDir, language, offer, sender;
 };
 
-QString LanguageNames() {
-  QString names;
-  for (const document::LanguageName& l : document::kLanguages) {
-    if (!names.isEmpty()) names += QStringLiteral("、");
-    names += Utf8(l.name);
-  }
-  return names;
-}
-
 CommandLine::CommandLine()
-    : languageNames(LanguageNames()),
+    : languageNames(Listed(document::kLanguages)),
       help(parser.addHelpOption()),
       newSheet(QStringLiteral("new"), QStringLiteral("先以启动时的文本开一张报价单。")),
       set(QStringLiteral("set"), QStringLiteral("依次把 TEXT 键入字段 FIELD（控件名）。"),
           QStringLiteral("FIELD=TEXT")),
       format(QStringLiteral("format"),
              QStringLiteral("输出格式：%1（默认 %2）。")
-                 .arg(FormatNames(), Utf8(kFormats.front().name)),
-             QStringLiteral("format"), Utf8(kFormats.front().name)),
+                 .arg(FormatNames(), QtText(kFormats.front().name)),
+             QStringLiteral("format"), QtText(kFormats.front().name)),
       outDir(QStringLiteral("out"), QStringLiteral("另把每张报价单写入文件夹 DIR。"),
              QStringLiteral("DIR")),
       pdfDir(QStringLiteral("pdf"),
@@ -397,17 +396,17 @@ CommandLine::CommandLine()
              QStringLiteral("DIR")),
       language(QStringLiteral("lang"),
                QStringLiteral("客户报价单的语言：%1（默认 %2）。")
-                   .arg(languageNames, Utf8(document::kLanguages.front().name)),
-               QStringLiteral("lang"), Utf8(document::kLanguages.front().name)),
+                   .arg(languageNames, QtText(document::kLanguages.front().name)),
+               QStringLiteral("lang"), QtText(document::kLanguages.front().name)),
       offer(QStringLiteral("offer"),
-            QStringLiteral("设定报价的一项 KEY（customer、product、quantity、validDays、number、"
-                           "remarks），在文件自身的报价之后。"),
+            QStringLiteral("设定报价的一项 KEY（%1），在文件自身的报价之后。")
+                .arg(Listed(quotation::kOfferKeys)),
             QStringLiteral("KEY=TEXT")),
       sender(QStringLiteral("sender"),
-             QStringLiteral("本次改用发件方的一项 KEY（name、address、telephone、email）。"),
+             QStringLiteral("本次改用发件方的一项 KEY（%1）。").arg(Listed(document::kSenderKeys)),
              QStringLiteral("KEY=TEXT")) {
   parser.setApplicationDescription(
-      QStringLiteral("为 Kelvora 报价单（%1 文件）重新核算。").arg(Utf8(quotation::kExtension)));
+      QStringLiteral("为 Kelvora 报价单（%1 文件）重新核算。").arg(QtText(quotation::kExtension)));
   parser.addOptions({newSheet, set, format, outDir, pdfDir, language, offer, sender});
   parser.addPositionalArgument(QStringLiteral("FILE"),
                                QStringLiteral("要读取的报价单；- 为标准输入。"),
@@ -457,13 +456,15 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
     const qsizetype eq = value.indexOf(QChar('='));
     const std::optional<Field> field =
         eq < 0 ? std::nullopt : FieldByName(value.left(eq).toStdString());
-    if (!field)
-      return usage(QStringLiteral("--set %1：不是 FIELD=TEXT，或字段未知").arg(Cut(value)));
+    if (!field) {
+      return usage(QStringLiteral("--set %1：%2，或字段未知")
+                       .arg(Cut(value), QtText(quotation::NotShaped("FIELD=TEXT"))));
+    }
     // Held to the window's limit, so that no quotation is written that the
     // window or this program would refuse to read.
     if (value.size() - eq - 1 > kMaxFieldLength) {
-      return usage(
-          QStringLiteral("--set %1：文本长于 %2 个字符").arg(value.left(eq)).arg(kMaxFieldLength));
+      return usage(QStringLiteral("--set %1：%2")
+                       .arg(value.left(eq), QtText(quotation::TooLong("文本", kMaxFieldLength))));
     }
     edits.push_back({*field, value.mid(eq + 1).toStdString()});
   }

@@ -23,6 +23,7 @@
 #endif
 
 #include "identity/app_identity.h"
+#include "quotation/qt_text.h"
 #include "ui/font_warm_up.h"
 #include "ui/frm_cost_list.h"
 #include "ui/main_windows.h"
@@ -81,8 +82,7 @@ int main(int argc, char** argv) {
   QGuiApplication::setDesktopFileName(QString::fromUtf8(kelvora::identity::kAppId));
   // The program's data folder (its recovery copies) by its name, whatever
   // the executable is called.
-  QCoreApplication::setApplicationName(
-      QString::fromUtf8(kelvora::identity::kTitle.data(), kelvora::identity::kTitle.size()));
+  QCoreApplication::setApplicationName(kelvora::quotation::QtText(kelvora::identity::kTitle));
 
   fonts.ApplyProgramFace();
   kelvora::ui::MainWindows windows;

@@ -19,13 +19,12 @@
 #include <QVBoxLayout>
 
 #include "look/message_box.h"
+#include "quotation/qt_text.h"
 
 namespace kelvora::ui {
 namespace {
 
-QString Q(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+using quotation::QtText;
 
 // The one value of several lines, the remarks; every other is one line.
 constexpr std::size_t LinesKey() {
@@ -53,7 +52,7 @@ OfferDialog::OfferDialog(quotation::QuotationModel& model, Printer print, QWidge
   auto* offerBox = new QGroupBox(QStringLiteral("报价"), this);
   auto* offerForm = new QFormLayout(offerBox);
   for (std::size_t i = 0; i < quotation::kOfferKeys.size(); ++i) {
-    const QString name = Q(quotation::kOfferKeys[i].name);
+    const QString name = QtText(quotation::kOfferKeys[i].name);
     QWidget* edit = nullptr;
     if (i == kRemarks) {
       remarks_ = new QPlainTextEdit(offerBox);
@@ -70,7 +69,7 @@ OfferDialog::OfferDialog(quotation::QuotationModel& model, Printer print, QWidge
       edit = offerEdits_[i];
     }
     edit->setObjectName(name);
-    offerForm->addRow(Q(quotation::kOfferKeys[i].caption), edit);
+    offerForm->addRow(QtText(quotation::kOfferKeys[i].caption), edit);
   }
   layout->addWidget(offerBox);
 
@@ -78,11 +77,12 @@ OfferDialog::OfferDialog(quotation::QuotationModel& model, Printer print, QWidge
   auto* senderForm = new QFormLayout(senderBox);
   for (std::size_t i = 0; i < document::kSenderKeys.size(); ++i) {
     senderEdits_[i] = new QLineEdit(senderBox);
-    senderEdits_[i]->setObjectName(QStringLiteral("sender.") + Q(document::kSenderKeys[i].name));
+    senderEdits_[i]->setObjectName(QStringLiteral("sender.") +
+                                   QtText(document::kSenderKeys[i].name));
     senderEdits_[i]->setMaxLength(kMaxFieldLength);
     // Kept as soon as one is entered, whatever happens to the dialog.
     connect(senderEdits_[i], &QLineEdit::editingFinished, this, &OfferDialog::KeepSender);
-    senderForm->addRow(Q(document::kSenderKeys[i].caption), senderEdits_[i]);
+    senderForm->addRow(QtText(document::kSenderKeys[i].caption), senderEdits_[i]);
   }
   layout->addWidget(senderBox);
 
@@ -90,7 +90,7 @@ OfferDialog::OfferDialog(quotation::QuotationModel& model, Printer print, QWidge
   language_ = new QComboBox(this);
   language_->setObjectName(QStringLiteral("language"));
   for (const document::LanguageName& language : document::kLanguages) {
-    language_->addItem(Q(language.caption));
+    language_->addItem(QtText(language.caption));
   }
   languageForm->addRow(QStringLiteral("语言"), language_);
   layout->addLayout(languageForm);
@@ -125,7 +125,7 @@ void OfferDialog::Prefill() {
       model_.offer() ? *model_.offer() : quotation::NewOffer(QDateTime::currentDateTime());
   // What the dialog fills in is no edit of the offer.
   for (std::size_t i = 0; i < quotation::kOfferKeys.size(); ++i) {
-    const QString text = Q(offer.*quotation::kOfferKeys[i].member);
+    const QString text = QtText(offer.*quotation::kOfferKeys[i].member);
     if (i == kRemarks) {
       const QSignalBlocker quiet(remarks_);
       remarks_->setPlainText(text);
@@ -136,9 +136,9 @@ void OfferDialog::Prefill() {
   }
   const document::Sender sender = settings_.ReadSender();
   for (std::size_t i = 0; i < document::kSenderKeys.size(); ++i) {
-    senderEdits_[i]->setText(Q(sender.*document::kSenderKeys[i].member));
+    senderEdits_[i]->setText(QtText(sender.*document::kSenderKeys[i].member));
   }
-  const QString language = Q(settings_.Text(kLanguageKey).value_or("0"));
+  const QString language = QtText(settings_.Text(kLanguageKey).value_or("0"));
   language_->setCurrentIndex(std::clamp(language.toInt(), 0, language_->count() - 1));
   note_->clear();
   TellSettingsFailure();
@@ -146,7 +146,7 @@ void OfferDialog::Prefill() {
 
 bool OfferDialog::KeepSender() {
   if (settings_.WriteSender(EditedSender())) return true;
-  Say(QStringLiteral("发件方未保存（") + Q(settings_.failure()) + QStringLiteral("）"), true);
+  Say(QStringLiteral("发件方未保存（") + QtText(settings_.failure()) + QStringLiteral("）"), true);
   TellSettingsFailure();
   return false;
 }
@@ -156,7 +156,7 @@ void OfferDialog::TellSettingsFailure() {
   if (notice.empty()) return;
   // After the event at hand, so that the box never stands in the way of the
   // dialog being shown or of the edit being finished.
-  QTimer::singleShot(0, this, [this, text = Q(notice)] {
+  QTimer::singleShot(0, this, [this, text = QtText(notice)] {
     look::ShowMessage(isVisible() ? this : parentWidget(), QMessageBox::Warning, text);
   });
 }
@@ -192,7 +192,7 @@ void OfferDialog::OfferEdited() {
     model_.SetOffer(*offer);
     note_->clear();
   } else {
-    Say(QStringLiteral("未采用：") + Q(reason), true);
+    Say(QStringLiteral("未采用：") + QtText(reason), true);
   }
 }
 
@@ -206,7 +206,7 @@ QString OfferDialog::note() const {
 }
 
 QString OfferDialog::SuggestedName(const std::string& number) {
-  QString name = QStringLiteral("报价单-") + Q(number);
+  QString name = QStringLiteral("报价单-") + QtText(number);
   for (QChar& c : name) {
     if (c.unicode() < 0x20 || QStringLiteral("\\/:*?\"<>|").contains(c)) c = QLatin1Char('-');
   }
@@ -217,7 +217,7 @@ std::optional<document::Content> OfferDialog::Content() {
   std::string reason;
   const auto offer = EditedOffer(reason);
   if (!offer) {
-    Say(QStringLiteral("不能制作报价单：") + Q(reason), true);
+    Say(QStringLiteral("不能制作报价单：") + QtText(reason), true);
     return std::nullopt;
   }
   model_.SetOffer(*offer);
@@ -225,7 +225,7 @@ std::optional<document::Content> OfferDialog::Content() {
   auto content = document::ContentOf(model_.sheet(), *offer, sender, ChosenLanguage(),
                                      QDate::currentDate(), reason);
   if (!content) {
-    Say(QStringLiteral("不能制作报价单：") + Q(reason), true);
+    Say(QStringLiteral("不能制作报价单：") + QtText(reason), true);
   } else {
     KeepSender();
   }
@@ -235,7 +235,7 @@ std::optional<document::Content> OfferDialog::Content() {
 bool OfferDialog::ExportPdf() {
   const auto content = Content();
   if (!content) return false;
-  QString folder = Q(settings_.Text(kFolderKey).value_or(""));
+  QString folder = QtText(settings_.Text(kFolderKey).value_or(""));
   if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
     folder = !model_.HasFile() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
                                : QFileInfo(QString::fromStdString(model_.file())).absolutePath();
@@ -244,7 +244,7 @@ bool OfferDialog::ExportPdf() {
   if (path.isEmpty()) return false;
   std::string error;
   if (!document::WritePdf(QDir::toNativeSeparators(path).toStdString(), *content, error)) {
-    Say(Q(error), true);
+    Say(QtText(error), true);
     return false;
   }
   const bool senderKept = settings_.failure().empty();

@@ -13,18 +13,17 @@
 #include "identity/app_identity.h"
 #include "identity/toolkit_language.h"
 #include "look/message_box.h"
+#include "quotation/qt_text.h"
 #include "resources/appearance.h"
 
 namespace kelvora::ui {
 namespace {
 
-QString Utf8(std::string_view s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
+using quotation::QtText;
 
 // "Kelvora 报价单 (*.kvq)"
 QString NameFilter() {
-  return Utf8(identity::kTitle) + QStringLiteral(" 报价单 (*") + Utf8(quotation::kExtension) +
+  return QtText(identity::kTitle) + QStringLiteral(" 报价单 (*") + QtText(quotation::kExtension) +
          QChar(')');
 }
 
@@ -34,7 +33,7 @@ QString DroppedQuotation(const QMimeData* mime) {
   const QUrl url = mime->urls().front();
   if (!url.isLocalFile()) return {};
   const QString path = url.toLocalFile();
-  return path.endsWith(Utf8(quotation::kExtension), Qt::CaseInsensitive) ? path : QString();
+  return path.endsWith(QtText(quotation::kExtension), Qt::CaseInsensitive) ? path : QString();
 }
 
 QString ChooseWithDialog(QWidget* parent, QuotationKeeper::Choice choice,
@@ -45,7 +44,7 @@ QString ChooseWithDialog(QWidget* parent, QuotationKeeper::Choice choice,
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   dialog.setNameFilter(NameFilter());
-  dialog.setDefaultSuffix(Utf8(quotation::kExtension.substr(1)));
+  dialog.setDefaultSuffix(QtText(quotation::kExtension.substr(1)));
   const QFileInfo info(suggested);
   dialog.setDirectory(info.isDir() ? suggested : info.absolutePath());
   if (save) dialog.selectFile(info.fileName());
@@ -64,7 +63,7 @@ QuotationKeeper::Changed AskAboutChangedFile(QWidget* parent, const QString& fil
 
 QMessageBox::StandardButton AskToSave(QWidget* parent) {
   identity::EnsureToolkitTranslations();  // 保存, 放弃, 取消
-  QMessageBox box(QMessageBox::Question, Utf8(identity::kTitle),
+  QMessageBox box(QMessageBox::Question, QtText(identity::kTitle),
                   QStringLiteral("保存对报价单的修改吗？"),
                   QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
   box.setDefaultButton(QMessageBox::Save);
@@ -160,7 +159,7 @@ QString QuotationKeeper::SuggestedPath() const {
   if (model_.HasFile()) return File();
   const QString name = QStringLiteral("报价单-") +
                        QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
-                       Utf8(quotation::kExtension);
+                       QtText(quotation::kExtension);
   return QDir(LastFolder()).filePath(name);
 }
 

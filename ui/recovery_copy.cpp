@@ -16,15 +16,11 @@
 
 #include "identity/app_identity.h"
 #include "look/message_box.h"
+#include "quotation/qt_text.h"
 #include "resources/appearance.h"
 
 namespace kelvora::ui {
 namespace {
-
-QString Extension() {
-  return QString::fromUtf8(quotation::kExtension.data(),
-                           static_cast<qsizetype>(quotation::kExtension.size()));
-}
 
 bool AskToRecover(QWidget* parent) {
   return look::Ask(parent, QStringLiteral("上次的报价单没有保存，程序就意外退出了。要恢复它吗？"),
@@ -113,7 +109,7 @@ const QString& RecoveryCopy::Folder() {
 }
 
 QString RecoveryCopy::CopyPath() {
-  return Folder() + QChar('/') + id_ + Extension();
+  return Folder() + QChar('/') + id_ + quotation::QtText(quotation::kExtension);
 }
 
 void RecoveryCopy::Edited() {
@@ -154,13 +150,13 @@ void RecoveryCopy::WriteNow() {
       return;
     }
   }
-  // The document is made here (the clock and the texts are read on the
+  // The copy's file text is made here (the clock and the texts are read on the
   // window's thread); only the disk is waited for on the writer's.
   auto write = [this, path = CopyPath().toStdString(),
-                document = quotation::SerializeRecoveryCopy(
+                json = quotation::SerializeRecoveryCopy(
                     sheet_.quotation(), quotation::SavedStampNow(), sheet_.file().toStdString())] {
     std::string error;
-    if (quotation::WriteRecoveryCopy(path, document, error)) return;
+    if (quotation::WriteRecoveryCopy(path, json, error)) return;
     QMetaObject::invokeMethod(
         this, [this, error] { SayOffOnce(QString::fromStdString(error)); }, Qt::QueuedConnection);
   };
@@ -200,7 +196,7 @@ RecoveryCopy::Survey RecoveryCopy::Look() {
   Survey survey;
   // Links are listed too, to be named, never followed.
   const QFileInfoList entries = QDir(Folder()).entryInfoList(
-      {QChar('*') + Extension()},
+      {QChar('*') + quotation::QtText(quotation::kExtension)},
       QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
       QDir::Time);  // newest first
   for (const QFileInfo& entry : entries) {

@@ -97,10 +97,10 @@ const Broken kBroken[] = {
     {"Device", BrokenSettings::kDevice, "是设备，不是普通文件"},
     {"BehindAFile", BrokenSettings::kBehindAFile, "无法读取（路径中有一项不是文件夹）"},
     {"ReadOnly", BrokenSettings::kReadOnly, "（只读文件系统）"},
-    {"FullDisk", BrokenSettings::kFull, "Kelvora.conf"},
+    {"FullDisk", BrokenSettings::kFull, "Kelvora.conf（磁盘已满）"},
     // Room for the lock file alone: the last bytes of the file itself
     // never fit.
-    {"FullDiskButTheLockFile", BrokenSettings::kFullButLock, "Kelvora.conf"},
+    {"FullDiskButTheLockFile", BrokenSettings::kFullButLock, "Kelvora.conf（磁盘已满）"},
 };
 INSTANTIATE_TEST_SUITE_P(Kinds, SettingsThatCannotBeKept, ::testing::ValuesIn(kBroken),
                          [](const auto& row) { return std::string(row.param.name); });

@@ -90,14 +90,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!read && (error.empty() || !Same(quotation, Before()))) {
     Broken("a refusal changed the quotation or gave no reason");
   }
-  // The reader of the texts alone takes and refuses the same documents.
-  q::FieldTexts texts = q::StartUpTexts();
-  std::string textsError;
-  if (q::ReadBytes("fuzz.kvq", bytes, texts, textsError) != read ||
-      (read && texts != quotation.texts)) {
-    Broken("the texts alone read otherwise than the quotation", textsError);
-  }
-
   if (!read) return 0;
 
   // Read as a recovery copy: the same quotation, and the file it names.

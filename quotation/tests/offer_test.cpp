@@ -48,11 +48,6 @@ TEST(Offer, RoundTripsThroughTheFile) {
   ASSERT_TRUE(ReadFile(path, back, error)) << error;
   EXPECT_EQ(back.texts, quotation.texts);
   EXPECT_EQ(back.offer, quotation.offer);
-
-  // Read as texts alone, the same file keeps its fields.
-  FieldTexts texts;
-  ASSERT_TRUE(ReadFile(path, texts, error)) << error;
-  EXPECT_EQ(texts, quotation.texts);
 }
 
 TEST(Offer, RefusesValuesOutOfRangeOrTooLong) {

@@ -63,18 +63,19 @@ std::string Slurp(const QString& path) {
   return s.str();
 }
 
-TEST(QuotationFile, WritesTheDocumentInItsOrder) {
+TEST(QuotationFile, WritesTheFileTextInItsOrder) {
   FieldTexts t = StartUpTexts();
   t[Index(Field::TxtWireType)] = std::string("QZ-2 1.0");
   const QDateTime saved(QDate(2026, 12, 22), QTime(17, 5, 9), QTimeZone(8 * 3600));
-  const std::string doc = Serialize(t, saved);
+  const std::string json = Serialize({t, std::nullopt}, saved);
   EXPECT_EQ(
-      doc.rfind(R"({"format": "kelvora-quotation", "version": 1, )"
-                R"("saved": "2026-12-22T17:05:09+08:00", "fields": {"TxtWireType": "QZ-2 1.0", )"
-                R"("TxtWireWg": "", "TxtWirePrice": "45", )",
-                0),
+      json.rfind(R"({"format": "kelvora-quotation", "version": 1, )"
+                 R"("saved": "2026-12-22T17:05:09+08:00", "fields": {"TxtWireType": "QZ-2 1.0", )"
+                 R"("TxtWireWg": "", "TxtWirePrice": "45", )",
+                 0),
       0u);
-  EXPECT_NE(doc.find(R"("Combo1": "美元", "TxthLv": "6.9", "TxtWhj": "0.1"}})"), std::string::npos);
+  EXPECT_NE(json.find(R"("Combo1": "美元", "TxthLv": "6.9", "TxtWhj": "0.1"}})"),
+            std::string::npos);
 }
 
 TEST(QuotationFile, RoundTripRestoresEveryTextWithoutAChange) {
@@ -82,34 +83,34 @@ TEST(QuotationFile, RoundTripRestoresEveryTextWithoutAChange) {
   const std::string path = dir.filePath("报价单.kvq").toStdString();
   const FieldTexts written = SampleTexts();
   std::string error;
-  ASSERT_TRUE(WriteFile(path, written, error)) << error;
+  ASSERT_TRUE(WriteFile(path, {written, std::nullopt}, error)) << error;
 
-  FieldTexts read;
+  Quotation read;
   ASSERT_TRUE(ReadFile(path, read, error)) << error;
-  EXPECT_EQ(read, written);
+  EXPECT_EQ(read.texts, written);
 
   CostSheet sheet;
   Recorder recorder;
   sheet.SetObserver(&recorder);
-  sheet.Restore(read);
+  sheet.Restore(read.texts);
   EXPECT_EQ(TextsOf(sheet), written) << "no step may run and rewrite a restored text";
   EXPECT_EQ(recorder.changed, 7) << "one notice per restored text that differs";
   EXPECT_FALSE(sheet.PanelText(1).empty()) << "the status bar is refreshed once";
 }
 
 TEST(QuotationFile, MissingFieldsKeepStartUpTextsAndUnknownOnesAreIgnored) {
-  FieldTexts texts;
+  Quotation read;
   std::string reason;
   ASSERT_TRUE(Parse(R"({"format": "kelvora-quotation", "version": 1,
                         "fields": {"TxtWireWg": "2", "Nonsense": 5}})",
-                    texts, reason))
+                    read, reason))
       << reason;
   FieldTexts expected = StartUpTexts();
   expected[Index(Field::TxtWireWg)] = std::string("2");
-  EXPECT_EQ(texts, expected);
+  EXPECT_EQ(read.texts, expected);
 }
 
-TEST(QuotationFile, RefusesBadDocumentsAndChangesNothing) {
+TEST(QuotationFile, RefusesBadFileTextsAndChangesNothing) {
   const std::string tooLong = std::string(R"({"format": "kelvora-quotation", "version": 1, )") +
                               R"("fields": {"TxtWireType": ")" + std::string(65536, 'x') + "\"}}";
   const std::string longestAllowed =
@@ -117,7 +118,7 @@ TEST(QuotationFile, RefusesBadDocumentsAndChangesNothing) {
       R"("fields": {"TxtWireType": ")" + std::string(65535, 'x') + "\"}}";
   const struct {
     const char* name;
-    std::string document;
+    std::string json;
     std::string reason;
   } cases[] = {
       {"not JSON", "{\"format\": ", "不是 JSON 文档"},
@@ -141,15 +142,15 @@ TEST(QuotationFile, RefusesBadDocumentsAndChangesNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    FieldTexts texts = SampleTexts();
+    Quotation quotation{SampleTexts(), std::nullopt};
     std::string reason;
-    EXPECT_FALSE(Parse(c.document, texts, reason));
+    EXPECT_FALSE(Parse(c.json, quotation, reason));
     EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << reason;
-    EXPECT_EQ(texts, SampleTexts());
+    EXPECT_EQ(quotation.texts, SampleTexts());
   }
-  FieldTexts texts;
+  Quotation longest;
   std::string reason;
-  EXPECT_TRUE(Parse(longestAllowed, texts, reason)) << reason;
+  EXPECT_TRUE(Parse(longestAllowed, longest, reason)) << reason;
 }
 
 TEST(QuotationFile, RefusesFilesItCannotTakeAndNamesThem) {
@@ -170,12 +171,12 @@ TEST(QuotationFile, RefusesFilesItCannotTakeAndNamesThem) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path.toStdString());
-    FieldTexts texts = SampleTexts();
+    Quotation quotation{SampleTexts(), std::nullopt};
     std::string error;
-    EXPECT_FALSE(ReadFile(c.path.toStdString(), texts, error));
+    EXPECT_FALSE(ReadFile(c.path.toStdString(), quotation, error));
     EXPECT_NE(error.find(c.path.toStdString()), std::string::npos) << error;
     EXPECT_NE(error.find(c.reason), std::string::npos) << error;
-    EXPECT_EQ(texts, SampleTexts());
+    EXPECT_EQ(quotation.texts, SampleTexts());
   }
 }
 
@@ -183,7 +184,7 @@ TEST(QuotationFile, SaveIntoAMissingFolderFailsAndSaysWhy) {
   QTemporaryDir dir;
   const std::string path = dir.filePath("no such folder/q.kvq").toStdString();
   std::string error;
-  EXPECT_FALSE(WriteFile(path, StartUpTexts(), error));
+  EXPECT_FALSE(WriteFile(path, {StartUpTexts(), std::nullopt}, error));
   EXPECT_NE(error.find(path), std::string::npos) << error;
   EXPECT_NE(error.find("无法保存"), std::string::npos) << error;
 }
@@ -193,7 +194,7 @@ TEST(QuotationFile, SaveIntoAMissingFolderFailsAndSaysWhy) {
 // error, or "saved". Lets a save run where the test itself must not: as
 // another user, or under a limit that would stop the test too.
 std::string InChild(const std::function<void()>& prepare, const std::string& path,
-                    const FieldTexts& texts) {
+                    const Quotation& quotation) {
   int out[2];
   if (pipe(out) != 0) return "no pipe";
   const pid_t child = fork();
@@ -201,7 +202,7 @@ std::string InChild(const std::function<void()>& prepare, const std::string& pat
     close(out[0]);
     prepare();
     std::string error;
-    const std::string said = WriteFile(path, texts, error) ? std::string("saved") : error;
+    const std::string said = WriteFile(path, quotation, error) ? std::string("saved") : error;
     [[maybe_unused]] const ssize_t written = write(out[1], said.data(), said.size());
     _exit(0);
   }
@@ -224,7 +225,7 @@ TEST(QuotationFile, FailedSaveKeepsTheOldFileAndSaysWhy) {
   ASSERT_TRUE(QDir().mkdir(folder));
   const std::string path = (folder + "/old.kvq").toStdString();
   std::string error;
-  ASSERT_TRUE(WriteFile(path, StartUpTexts(), error));
+  ASSERT_TRUE(WriteFile(path, {StartUpTexts(), std::nullopt}, error));
   const std::string before = Slurp(QString::fromStdString(path));
   // Others may pass through the test's folders, and read but not write the
   // locked one; root writes anywhere, so the save runs as nobody then.
@@ -241,7 +242,7 @@ TEST(QuotationFile, FailedSaveKeepsTheOldFileAndSaysWhy) {
           _exit(1);
         }
       },
-      path, SampleTexts());
+      path, {SampleTexts(), std::nullopt});
   EXPECT_NE(said.find(path), std::string::npos) << said;
   EXPECT_NE(said.find("无法保存"), std::string::npos) << said;
   EXPECT_EQ(Slurp(QString::fromStdString(path)), before);
@@ -255,7 +256,7 @@ TEST(QuotationFile, AWriteRefusedPartWayKeepsTheOldFile) {
   QTemporaryDir dir;
   const std::string path = dir.filePath("old.kvq").toStdString();
   std::string error;
-  ASSERT_TRUE(WriteFile(path, StartUpTexts(), error));
+  ASSERT_TRUE(WriteFile(path, {StartUpTexts(), std::nullopt}, error));
   const std::string before = Slurp(QString::fromStdString(path));
   FieldTexts longer = SampleTexts();
   longer[Index(Field::TxtWireType)] = std::string(20000, 'x');
@@ -265,7 +266,7 @@ TEST(QuotationFile, AWriteRefusedPartWayKeepsTheOldFile) {
         const rlimit limit{before.size() + 4096, RLIM_INFINITY};
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(1);
       },
-      path, longer);
+      path, {longer, std::nullopt});
   EXPECT_NE(said.find("无法保存（文件过大）"), std::string::npos) << said;
   EXPECT_EQ(Slurp(QString::fromStdString(path)), before);
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"old.kvq"})
@@ -281,12 +282,12 @@ TEST(QuotationFile, ASaveOnAFullDiskKeepsTheOldFile) {
     if (!disk.mounted()) GTEST_SKIP() << disk.why();
     const std::string path = disk.path("q.kvq").toStdString();
     std::string error;
-    ASSERT_TRUE(WriteFile(path, StartUpTexts(), error)) << error;
+    ASSERT_TRUE(WriteFile(path, {StartUpTexts(), std::nullopt}, error)) << error;
     const std::string before = Slurp(QString::fromStdString(path));
     disk.Fill(left);
     FieldTexts longer = SampleTexts();
     longer[Index(Field::TxtWireType)] = std::string(20000, 'x');
-    EXPECT_FALSE(WriteFile(path, longer, error));
+    EXPECT_FALSE(WriteFile(path, {longer, std::nullopt}, error));
     EXPECT_NE(error.find("无法保存（磁盘已满）"), std::string::npos) << error;
     EXPECT_EQ(Slurp(QString::fromStdString(path)), before);
     EXPECT_EQ(
@@ -304,9 +305,10 @@ TEST(QuotationFile, ARecoveryCopyKeepsTheTextsAndTheFileItBelongsTo) {
     SCOPED_TRACE(belongsTo);
     const std::string path = dir.filePath("copy.kvq").toStdString();
     const QDateTime saved = QDateTime::currentDateTime();
-    const std::string copy = SerializeRecoveryCopy(SampleTexts(), saved, belongsTo);
-    // The quotation's document with the member last, as copies always were.
-    std::string expected = Serialize(SampleTexts(), saved);
+    const Quotation sample{SampleTexts(), std::nullopt};
+    const std::string copy = SerializeRecoveryCopy(sample, saved, belongsTo);
+    // The quotation's file text with the member last, as copies always were.
+    std::string expected = Serialize(sample, saved);
     if (!belongsTo.empty()) {
       std::string member = ", \"file\": ";
       AppendJsonString(member, belongsTo);
@@ -315,14 +317,14 @@ TEST(QuotationFile, ARecoveryCopyKeepsTheTextsAndTheFileItBelongsTo) {
     EXPECT_EQ(copy, expected);
     std::string error;
     ASSERT_TRUE(WriteRecoveryCopy(path, copy, error)) << error;
-    FieldTexts texts = StartUpTexts();
+    Quotation read{StartUpTexts(), std::nullopt};
     std::string file = "stale";
-    ASSERT_TRUE(ReadRecoveryCopy(path, texts, file, error)) << error;
-    EXPECT_EQ(texts, SampleTexts());
+    ASSERT_TRUE(ReadRecoveryCopy(path, read, file, error)) << error;
+    EXPECT_EQ(read.texts, SampleTexts());
     EXPECT_EQ(file, belongsTo);
-    FieldTexts asQuotation = StartUpTexts();
+    Quotation asQuotation{StartUpTexts(), std::nullopt};
     ASSERT_TRUE(ReadFile(path, asQuotation, error)) << error;
-    EXPECT_EQ(asQuotation, SampleTexts());
+    EXPECT_EQ(asQuotation.texts, SampleTexts());
   }
 }
 
@@ -333,7 +335,7 @@ TEST(QuotationFile, OnlyRegularFilesAreRead) {
   QTemporaryDir dir;
   const QString regular = dir.filePath("q.kvq");
   std::string error;
-  ASSERT_TRUE(WriteFile(regular.toStdString(), SampleTexts(), error));
+  ASSERT_TRUE(WriteFile(regular.toStdString(), {SampleTexts(), std::nullopt}, error));
   ASSERT_TRUE(QFile::link(regular, dir.filePath("link.kvq")));
   const QString fifo = dir.filePath("fifo.kvq");
   ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
@@ -357,11 +359,11 @@ TEST(QuotationFile, OnlyRegularFilesAreRead) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path.toStdString());
-    FieldTexts texts = StartUpTexts();
-    const bool read = ReadFile(c.path.toStdString(), texts, error);
+    Quotation quotation{StartUpTexts(), std::nullopt};
+    const bool read = ReadFile(c.path.toStdString(), quotation, error);
     if (*c.reason == '\0') {
       EXPECT_TRUE(read) << error;
-      EXPECT_EQ(texts, SampleTexts());
+      EXPECT_EQ(quotation.texts, SampleTexts());
     } else {
       EXPECT_FALSE(read);
       EXPECT_NE(error.find(c.reason), std::string::npos) << error;

@@ -72,7 +72,7 @@ std::vector<Writer> Writers() {
        copy},
       {"bytes of a PDF", "q.pdf",
        [pdf](const std::string& path, std::string& error, SaveSteps& steps) {
-         return WriteBytes(path, pdf, error, steps);
+         return WriteQuotationBytes(path, pdf, error, steps);
        },
        pdf},
   };
@@ -334,7 +334,7 @@ TEST(AtomicWriter, RemovesOnlyTheTemporariesOfKilledSavesOfTheSameFile) {
     EXPECT_TRUE(IsTemporaryOf(left, t));
 
     std::string error;
-    ASSERT_TRUE(WriteBytes(dir.filePath(t).toStdString(), "saved", error)) << error;
+    ASSERT_TRUE(WriteQuotationBytes(dir.filePath(t).toStdString(), "saved", error)) << error;
     QStringList expected = survivors;
     expected << running << folder << t;
     expected.sort();

@@ -30,16 +30,17 @@ quotation::FieldTexts Sample() {
 }
 
 void BM_RepriceInMemory(benchmark::State& state) {
-  const std::string document = quotation::Serialize(Sample(), QDateTime::currentDateTime());
+  const std::string json =
+      quotation::Serialize({Sample(), std::nullopt}, QDateTime::currentDateTime());
   const QDateTime now = QDateTime::currentDateTime();
   for (auto _ : state) {
-    quotation::FieldTexts texts;
+    quotation::Quotation read;
     std::string reason;
-    if (!quotation::Parse(document, texts, reason)) state.SkipWithError(reason.c_str());
+    if (!quotation::Parse(json, read, reason)) state.SkipWithError(reason.c_str());
     CostSheet sheet;
-    sheet.Restore(texts);
+    sheet.Restore(read.texts);
     sheet.SetText(Field::TxtWirePrice, "52");
-    std::string out = quotation::Serialize(quotation::TextsOf(sheet), now);
+    std::string out = quotation::Serialize({quotation::TextsOf(sheet), std::nullopt}, now);
     benchmark::DoNotOptimize(out);
   }
   state.counters["quotations"] =
@@ -51,14 +52,14 @@ void BM_QuoteProgramOn1000Files(benchmark::State& state) {
   constexpr int kFiles = 1000;
   QTemporaryDir in;
   QTemporaryDir out;
-  const quotation::FieldTexts texts = Sample();
+  const quotation::Quotation sample{Sample(), std::nullopt};
   QStringList args{QStringLiteral("--set"),    QStringLiteral("TxtWirePrice=52"),
                    QStringLiteral("--format"), QStringLiteral("csv"),
                    QStringLiteral("--out"),    out.path()};
   for (int i = 0; i < kFiles; ++i) {
     const std::string path = in.filePath(QStringLiteral("q%1.kvq").arg(i)).toStdString();
     std::string error;
-    if (!quotation::WriteFile(path, texts, error)) state.SkipWithError(error.c_str());
+    if (!quotation::WriteFile(path, sample, error)) state.SkipWithError(error.c_str());
     args << QString::fromStdString(path);
   }
   for (auto _ : state) {

@@ -249,6 +249,8 @@ TEST_F(QuotePdfTest, BadOptionsAreUsageErrorsBeforeAnythingIsWritten) {
       {{"--offer", "customer"}, "--offer customer：不是 KEY=TEXT"},
       {{"--sender", "fax=1"}, "--sender fax：没有 fax 这一项"},
       {{"--lang", "fr"}, "未知的语言“fr”：可用 zh、en、zh-en"},
+      {{"--set", "Nonsense=1"}, "--set Nonsense=1：不是 FIELD=TEXT，或字段未知"},
+      {{"--set", "TxtWireWg"}, "--set TxtWireWg：不是 FIELD=TEXT，或字段未知"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.says);
@@ -261,6 +263,30 @@ TEST_F(QuotePdfTest, BadOptionsAreUsageErrorsBeforeAnythingIsWritten) {
   }
   EXPECT_EQ(Quote({"--new", "--pdf", dir_.filePath("missing")}).status, kExitUsage);
   EXPECT_TRUE(QDir(out_.path()).isEmpty());
+}
+
+// The keys --offer and --sender take are listed in the help from their
+// tables, each table's in its order: a key added to one is in the help.
+TEST_F(QuotePdfTest, TheHelpNamesEveryKeyOfTheOfferAndOfTheSender) {
+  const Outcome run = Quote({"--help"});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  // The help as one line: the parser wraps a description at any character.
+  const std::string help = QString::fromStdString(run.out)
+                               .remove(QRegularExpression(QStringLiteral("\n +")))
+                               .toStdString();
+  const auto keys = [](const auto& table) {
+    std::string list = "KEY（";
+    for (const auto& key : table) {
+      list += std::string(key.name) + (&key == &table.back() ? "）" : "、");
+    }
+    return list;
+  };
+  const std::size_t offer = help.find("--offer <KEY=TEXT>");
+  const std::size_t sender = help.find("--sender <KEY=TEXT>");
+  ASSERT_LT(offer, sender) << help;
+  const std::size_t offerKeys = help.find(keys(quotation::kOfferKeys), offer);
+  EXPECT_LT(offerKeys, sender) << help;
+  EXPECT_NE(help.find(keys(document::kSenderKeys), sender), std::string::npos) << help;
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ class QuoteTest : public ::testing::Test {
     for (const auto& [field, text] : edits) texts[Index(field)] = text;
     const QString path = dir_.filePath(name);
     std::string error;
-    EXPECT_TRUE(quotation::WriteFile(path.toStdString(), texts, error)) << error;
+    EXPECT_TRUE(quotation::WriteFile(path.toStdString(), {texts, std::nullopt}, error)) << error;
     return path;
   }
   QTemporaryDir dir_;
@@ -183,7 +183,7 @@ TEST_F(QuoteTest, TextColumnsTakeTheWidthOfTheirWidestCell) {
   }
   const QString path = dir_.filePath("wide.kvq");
   std::string error;
-  ASSERT_TRUE(quotation::WriteFile(path.toStdString(), texts, error)) << error;
+  ASSERT_TRUE(quotation::WriteFile(path.toStdString(), {texts, std::nullopt}, error)) << error;
   const Outcome run = Quote({path});
   ASSERT_EQ(run.status, kExitOk) << run.err;
   const std::vector<std::string> lines = Lines(run.out);
@@ -317,18 +317,18 @@ TEST_F(QuoteTest, OutWritesEachQuotationUnderItsOwnName) {
   QTemporaryDir out;
   const Outcome run = Quote({"--set", "TxtCorePrice=30", "--out", out.path(), file});
   ASSERT_EQ(run.status, kExitOk) << run.err;
-  quotation::FieldTexts texts;
+  quotation::Quotation saved;
   std::string error;
-  ASSERT_TRUE(quotation::ReadFile(out.filePath("b.kvq").toStdString(), texts, error)) << error;
-  EXPECT_EQ(texts[Index(Field::TxtCoreCost)], "120.00");
+  ASSERT_TRUE(quotation::ReadFile(out.filePath("b.kvq").toStdString(), saved, error)) << error;
+  EXPECT_EQ(saved.texts[Index(Field::TxtCoreCost)], "120.00");
 }
 
 TEST_F(QuoteTest, StandardInputIsReadAsAFile) {
-  std::string document;
   quotation::FieldTexts texts = quotation::StartUpTexts();
   texts[Index(Field::TxtWireWg)] = "2";
-  document = quotation::Serialize(texts, QDateTime::currentDateTime());
-  const Outcome run = Quote({"--format", "json", "-"}, document);
+  const std::string json =
+      quotation::Serialize({texts, std::nullopt}, QDateTime::currentDateTime());
+  const Outcome run = Quote({"--format", "json", "-"}, json);
   ASSERT_EQ(run.status, kExitOk) << run.err;
   const QJsonObject sheet = JsonLine(Lines(run.out).at(0));
   EXPECT_EQ(sheet.value("file").toString(), "-");
@@ -446,7 +446,8 @@ TEST_F(QuoteTest, OutOntoAFullDiskWritesTheFileWholeOrKeepsTheOldOne) {
     if (!disk.mounted()) GTEST_SKIP() << disk.why();
     const QString kept = disk.path("q.kvq");
     std::string error;
-    ASSERT_TRUE(quotation::WriteFile(kept.toStdString(), quotation::StartUpTexts(), error));
+    ASSERT_TRUE(
+        quotation::WriteFile(kept.toStdString(), {quotation::StartUpTexts(), std::nullopt}, error));
     QFile file(kept);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray before = file.readAll();
@@ -455,11 +456,11 @@ TEST_F(QuoteTest, OutOntoAFullDiskWritesTheFileWholeOrKeepsTheOldOne) {
     const QString typed(c.length, QChar('x'));
     const Outcome run =
         Quote({"--set", "TxtWireType=" + typed, "--out", disk.path(QString()), kept});
-    quotation::FieldTexts texts;
-    ASSERT_TRUE(quotation::ReadFile(kept.toStdString(), texts, error)) << error;
+    quotation::Quotation saved;
+    ASSERT_TRUE(quotation::ReadFile(kept.toStdString(), saved, error)) << error;
     if (c.fits) {
       EXPECT_EQ(run.status, kExitOk) << run.err;
-      EXPECT_EQ(texts[Index(Field::TxtWireType)], typed.toStdString());
+      EXPECT_EQ(saved.texts[Index(Field::TxtWireType)], typed.toStdString());
     } else {
       EXPECT_EQ(run.status, kExitFileFailed);
       EXPECT_NE(run.err.find("报价单 " + kept.toStdString() + "：无法保存（磁盘已满）"),

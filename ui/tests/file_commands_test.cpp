@@ -64,7 +64,8 @@ class FileCommandsTest : public QObject {
     quotation::FieldTexts texts = quotation::StartUpTexts();
     for (const auto& [field, t] : edits) texts[kelvora::Index(field)] = t;
     std::string error;
-    const bool written = quotation::WriteFile(path(name).toStdString(), texts, error);
+    const bool written =
+        quotation::WriteFile(path(name).toStdString(), {texts, std::nullopt}, error);
     if (!written) qWarning("%s", error.c_str());
     return path(name);
   }
@@ -103,10 +104,10 @@ class FileCommandsTest : public QObject {
     TypeOver(&*window_, Field::TxtWireWg, QStringLiteral("3"));
     QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(chosen_.size(), 1);
-    quotation::FieldTexts texts;
+    quotation::Quotation saved;
     std::string error;
-    QVERIFY(quotation::ReadFile(answer_.toStdString(), texts, error));
-    QCOMPARE(QString::fromUtf8(texts[kelvora::Index(Field::TxtWireCost)]),
+    QVERIFY(quotation::ReadFile(answer_.toStdString(), saved, error));
+    QCOMPARE(QString::fromUtf8(saved.texts[kelvora::Index(Field::TxtWireCost)]),
              QStringLiteral("135.00"));
 
     answer_ = path(QStringLiteral("second.kvq"));
@@ -130,7 +131,8 @@ class FileCommandsTest : public QObject {
     if (!disk.mounted()) QSKIP(disk.why().c_str());
     const QString file = disk.path(QStringLiteral("q.kvq"));
     std::string error;
-    QVERIFY(quotation::WriteFile(file.toStdString(), quotation::StartUpTexts(), error));
+    QVERIFY(
+        quotation::WriteFile(file.toStdString(), {quotation::StartUpTexts(), std::nullopt}, error));
     QFile read(file);
     QVERIFY(read.open(QIODevice::ReadOnly));
     const QByteArray before = read.readAll();
@@ -156,11 +158,11 @@ class FileCommandsTest : public QObject {
     QVERIFY(read.open(QIODevice::ReadOnly));
     QCOMPARE(read.readAll(), before);
     QCOMPARE(QDir(copies).entryList({QStringLiteral("*.kvq")}, QDir::Files), copy);
-    quotation::FieldTexts kept;
+    quotation::Quotation kept;
     std::string belongsTo;
     QVERIFY(quotation::ReadRecoveryCopy(QDir(copies).filePath(copy.front()).toStdString(), kept,
                                         belongsTo, error));
-    QCOMPARE(kept[kelvora::Index(Field::TxtWireType)], std::string(6000, 'x'));
+    QCOMPARE(kept.texts[kelvora::Index(Field::TxtWireType)], std::string(6000, 'x'));
     reply_ = QMessageBox::Discard;
   }
 

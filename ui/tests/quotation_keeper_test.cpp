@@ -39,15 +39,15 @@ class QuotationKeeperTest : public QObject {
     quotation::FieldTexts texts = quotation::StartUpTexts();
     texts[kelvora::Index(f)] = text;
     std::string error;
-    if (!quotation::WriteFile(path(name).toStdString(), texts, error))
+    if (!quotation::WriteFile(path(name).toStdString(), {texts, std::nullopt}, error))
       qWarning("%s", error.c_str());
     return path(name);
   }
   std::string saved(const QString& file, Field f) {
-    quotation::FieldTexts texts;
+    quotation::Quotation read;
     std::string error;
-    if (!quotation::ReadFile(file.toStdString(), texts, error)) return "unreadable: " + error;
-    return texts[kelvora::Index(f)];
+    if (!quotation::ReadFile(file.toStdString(), read, error)) return "unreadable: " + error;
+    return read.texts[kelvora::Index(f)];
   }
 
  private slots:
@@ -206,7 +206,8 @@ class QuotationKeeperTest : public QObject {
     if (!disk.mounted()) QSKIP(disk.why().c_str());
     const QString file = disk.path(QStringLiteral("q.kvq"));
     std::string error;
-    QVERIFY(quotation::WriteFile(file.toStdString(), quotation::StartUpTexts(), error));
+    QVERIFY(
+        quotation::WriteFile(file.toStdString(), {quotation::StartUpTexts(), std::nullopt}, error));
     QFile read(file);
     QVERIFY(read.open(QIODevice::ReadOnly));
     const QByteArray before = read.readAll();

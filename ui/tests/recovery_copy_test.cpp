@@ -80,10 +80,11 @@ class RecoveryCopyTest : public QObject {
     for (const auto& [field, text] : edits) texts[kelvora::Index(field)] = text;
     std::string error;
     const QString path = QDir(folder_).filePath(name);
-    if (!quotation::WriteRecoveryCopy(path.toStdString(),
-                                      quotation::SerializeRecoveryCopy(
-                                          texts, QDateTime::currentDateTime(), file.toStdString()),
-                                      error)) {
+    if (!quotation::WriteRecoveryCopy(
+            path.toStdString(),
+            quotation::SerializeRecoveryCopy({texts, std::nullopt}, QDateTime::currentDateTime(),
+                                             file.toStdString()),
+            error)) {
       qWarning("%s", error.c_str());
     }
     return path;
@@ -92,7 +93,7 @@ class RecoveryCopyTest : public QObject {
     quotation::FieldTexts texts = quotation::StartUpTexts();
     texts[kelvora::Index(f)] = text;
     std::string error;
-    quotation::WriteFile(dir_.filePath(name).toStdString(), texts, error);
+    quotation::WriteFile(dir_.filePath(name).toStdString(), {texts, std::nullopt}, error);
     return dir_.filePath(name);
   }
   // What a window shows: every text, mark and panel.
@@ -146,18 +147,18 @@ class RecoveryCopyTest : public QObject {
     const QString file = writeFile(QStringLiteral("q.kvq"), Field::TxtCoreWg, "3");
     QVERIFY(window_->quotationKeeper().Open(file));
     TypeOver(window_.get(), Field::TxtWireWg, QStringLiteral("2"));
-    quotation::FieldTexts texts;
+    quotation::Quotation read;
     std::string belongsTo;
     auto copied = [&] {
       std::string error;
       return copies().size() == 1 &&
              quotation::ReadRecoveryCopy(QDir(folder_).filePath(copies().front()).toStdString(),
-                                         texts, belongsTo, error);
+                                         read, belongsTo, error);
     };
     QTRY_VERIFY_WITH_TIMEOUT(copied(), 3000);
     window_->recoveryCopy().WaitForWrites();
     QVERIFY(copied());
-    QCOMPARE(texts, quotation::TextsOf(window_->sheet()));
+    QCOMPARE(read.texts, quotation::TextsOf(window_->sheet()));
     QCOMPARE(QString::fromStdString(belongsTo), file);
   }
 
@@ -197,7 +198,7 @@ class RecoveryCopyTest : public QObject {
     quotation::FieldTexts texts = quotation::StartUpTexts();
     for (const auto& [field, text] : edits) texts[kelvora::Index(field)] = text;
     std::string error;
-    QVERIFY(quotation::WriteFile(same.toStdString(), texts, error));
+    QVERIFY(quotation::WriteFile(same.toStdString(), {texts, std::nullopt}, error));
     QVERIFY(window_->quotationKeeper().Open(same));
     const QStringList opened = shown(window_.get());
     FrmCostList* first = windows().windows().front();
@@ -287,13 +288,13 @@ class RecoveryCopyTest : public QObject {
     window->recoveryCopy().WriteNow();
     window->recoveryCopy().WaitForWrites();
     QCOMPARE(copies(), QStringList{QStringLiteral("left.kvq")});
-    quotation::FieldTexts texts;
+    quotation::Quotation read;
     std::string file;
     std::string error;
     QVERIFY2(quotation::ReadRecoveryCopy(QDir(folder_).filePath(copies().front()).toStdString(),
-                                         texts, file, error),
+                                         read, file, error),
              error.c_str());
-    QCOMPARE(texts[kelvora::Index(Field::TxtWireType)], std::string("DDDD"));
+    QCOMPARE(read.texts[kelvora::Index(Field::TxtWireType)], std::string("DDDD"));
     window->close();
     QCOMPARE(copies(), QStringList());
   }

@@ -101,14 +101,14 @@ class RecoveryLoadTest : public QObject {
       QTest::qWait(15);
       // What the copy holds, then the moment it is held against: a later
       // moment only makes the copy look older.
-      quotation::FieldTexts texts;
+      quotation::Quotation copied;
       std::string file;
       std::string error;
       const bool read =
-          quotation::ReadRecoveryCopy(copy.CopyPath().toStdString(), texts, file, error);
+          quotation::ReadRecoveryCopy(copy.CopyPath().toStdString(), copied, file, error);
       const Clock::time_point now = Clock::now();
       std::size_t held = 0;  // edits 1 to held are on disk
-      if (read) held = std::stoul(texts[kelvora::Index(Field::TxtWireType)]);
+      if (read) held = std::stoul(copied.texts[kelvora::Index(Field::TxtWireType)]);
       // The first edit the copy lacks was made this long ago.
       if (held < edits.size()) oldest = std::max(oldest, now - edits[held]);
       ++looks;
