@@ -69,26 +69,19 @@ constexpr Label kAddress{"地址", "Address"};
 constexpr Label kTelephone{"电话", "Tel."};
 constexpr Label kEmail{"电子邮件", "E-mail"};
 
-// The currencies of the list (and the start-up text) by their codes.
-struct CurrencyCode {
-  std::string_view text;
-  std::string_view code;
-};
-constexpr std::array<CurrencyCode, 6> kCurrencyCodes{{
-    {"美元$", "USD"},
-    {"港元hk", "HKD"},
-    {"欧元", "EUR"},
-    {"人民币￥", "CNY"},
-    {"台币", "TWD"},
-    {"美元", "USD"},
-}};
-
+// The currency as the language names it: the text of the currency box in
+// Chinese, the code of a currency the box knows in English ("USD"), both
+// together in both languages. A currency the box does not know keeps its
+// text.
 std::string CurrencyName(std::string_view typed, Language language) {
-  const auto known = std::find_if(kCurrencyCodes.begin(), kCurrencyCodes.end(),
-                                  [typed](const CurrencyCode& c) { return c.text == typed; });
-  if (known == kCurrencyCodes.end() || language == Language::kZh) return std::string(typed);
-  if (language == Language::kEn) return std::string(known->code);
-  return std::string(typed) + " " + std::string(known->code);
+  std::string_view code;
+  if (typed == kStartCurrency.name) code = kStartCurrency.code;
+  for (const Currency& c : kCurrencies) {
+    if (c.name == typed) code = c.code;
+  }
+  if (code.empty() || language == Language::kZh) return std::string(typed);
+  if (language == Language::kEn) return std::string(code);
+  return std::string(typed) + " " + std::string(code);
 }
 
 // The text as a two-decimal figure ("562.50"), or nothing when it is not a
@@ -276,6 +269,139 @@ std::optional<Figures> FiguresOf(const CostSheet& sheet, const quotation::Offer&
 
 namespace {
 
+// The page's geometry in millimetres. Everything stands in a column kWidth
+// wide, centred in the area: an x is measured from the column's left edge,
+// a y from the area's top. A height is the most a text may take (what lies
+// beyond is cut), a gap the room between two things, a weight a rule's.
+constexpr qreal kWidth = 170;
+constexpr qreal kRuleWeight = 0.3;  // every rule but the sender's
+
+// The faces' sizes in points.
+constexpr qreal kBodyPoints = 10;    // the texts, and their labels in bold
+constexpr qreal kSmallPoints = 8.5;  // the sender's contacts, the notes
+constexpr qreal kNamePoints = 15;    // the sender's name, bold
+constexpr qreal kTitlePoints = 20;   // the title, bold
+
+// The sender: the name, the address on a line of its own, then the
+// telephone and the e-mail on one line; a heavier rule under them.
+struct SenderBlock {
+  qreal top;
+  qreal nameHeight;
+  qreal lineGap;  // above each line under the name
+  qreal lineHeight;
+  QStringView contactGap;  // between the telephone and the e-mail
+  qreal ruleGap;           // from the last line to the rule
+  qreal ruleWeight;
+  qreal below;  // from the rule to the title
+};
+constexpr SenderBlock kSenderBlock{.top = 18,
+                                   .nameHeight = 30,
+                                   .lineGap = 1,
+                                   .lineHeight = 10,
+                                   .contactGap = u"    ",
+                                   .ruleGap = 3,
+                                   .ruleWeight = 0.5,
+                                   .below = 6};
+
+// The title, centred.
+struct TitleBlock {
+  qreal height;
+  qreal below;
+};
+constexpr TitleBlock kTitleBlock{.height = 20, .below = 5};
+
+// The offer's block: two rows of two fields, the number and the date, then
+// the customer and the validity; each field a label in bold, then its value.
+struct OfferBlock {
+  qreal labelWidth;      // in one language
+  qreal bothLabelWidth;  // in both
+  qreal labelHeight;
+  qreal valueHeight;
+  qreal leftWidth;  // the number's and the customer's field, at the left edge
+  qreal rightX;     // the dates' field, to the right edge
+  qreal rowGap;
+  qreal below;  // from the customer's row to the line table
+};
+constexpr OfferBlock kOfferBlock{.labelWidth = 26,
+                                 .bothLabelWidth = 40,
+                                 .labelHeight = 12,
+                                 .valueHeight = 40,
+                                 .leftWidth = 95,
+                                 .rightX = 100,
+                                 .rowGap = 2,
+                                 .below = 8};
+static_assert(kOfferBlock.leftWidth <= kOfferBlock.rightX, "the offer's fields stand apart");
+
+// The line table, between rules: the head, then the product beside one row
+// of figures for each currency.
+struct Column {
+  Label caption;
+  qreal width;
+  Qt::AlignmentFlag alignment;  // of the caption and the cells
+};
+constexpr std::array<Column, 5> kColumns{{
+    {kProduct, 60, Qt::AlignLeft},
+    {kQuantity, 18, Qt::AlignRight},
+    {kCurrency, 28, Qt::AlignRight},
+    {kUnitPrice, 28, Qt::AlignRight},
+    {kAmount, 28, Qt::AlignRight},
+}};
+constexpr qreal kColumnGap = 2;
+
+// Each column's x: the widths and the gaps of the columns before it. The
+// widths are whole millimetres, so the sums are exact.
+constexpr std::array<qreal, kColumns.size()> kColumnX = [] {
+  std::array<qreal, kColumns.size()> x{};
+  for (std::size_t c = 1; c < x.size(); ++c) x[c] = x[c - 1] + kColumns[c - 1].width + kColumnGap;
+  return x;
+}();
+static_assert(kColumnX.back() + kColumns.back().width == kWidth,
+              "the line table spans the column exactly");
+
+struct LineTable {
+  qreal inset;  // from a rule to the text under it
+  qreal headHeight;
+  qreal headBelow;  // from the head's text to its rule
+  qreal productHeight;
+  qreal cellHeight;
+  qreal rowGap;  // under each row of figures, the last too
+  qreal below;   // from the last rule to the notes
+};
+constexpr LineTable kLineTable{.inset = 1.5,
+                               .headHeight = 14,
+                               .headBelow = 3,
+                               .productHeight = 30,
+                               .cellHeight = 12,
+                               .rowGap = 1.5,
+                               .below = 2};
+
+// The notes of the tax and the exchange rate, on one line.
+struct NotesBlock {
+  QStringView gap;  // between the two notes
+  qreal height;
+  qreal below;
+};
+constexpr NotesBlock kNotesBlock{.gap = u"    ", .height = 20, .below = 8};
+
+// The remarks, which end where the signature begins.
+struct RemarksBlock {
+  qreal labelHeight;
+  qreal labelAdvance;  // from the label's top to the remarks'
+  qreal leastHeight;   // of the remarks, also when the page is full
+  qreal below;
+};
+constexpr RemarksBlock kRemarksBlock{
+    .labelHeight = 12, .labelAdvance = 6, .leastHeight = 10, .below = 8};
+
+// Room for the signature or stamp, at the right, with the line to sign on.
+struct SignatureBlock {
+  qreal top;  // at the least
+  qreal x;
+  qreal labelHeight;
+  qreal lineDrop;  // from the label's top to the line
+};
+constexpr SignatureBlock kSignatureBlock{.top = 240, .x = 95, .labelHeight = 12, .lineDrop = 22};
+
 // The page in millimetres on the painter's device.
 class Page {
  public:
@@ -286,8 +412,8 @@ class Page {
   qreal Millimetres(qreal pixels) const { return pixels / perMm_; }
 
   // Draws text in the box (millimetres) and returns the height it took.
-  qreal Text(qreal x, qreal y, qreal width, const QString& text, const QFont& font,
-             int flags = Qt::AlignLeft, qreal maxHeight = 200) {
+  qreal Text(qreal x, qreal y, qreal width, const QString& text, const QFont& font, int flags,
+             qreal maxHeight) {
     painter_.setFont(font);
     const QRectF box(origin_.x() + mm(x), origin_.y() + mm(y), mm(width), mm(maxHeight));
     QRectF used;
@@ -295,7 +421,7 @@ class Page {
     return std::min(used.height(), box.height()) / perMm_;
   }
 
-  void Rule(qreal x1, qreal y, qreal x2, qreal weight = 0.3) {
+  void Rule(qreal x1, qreal y, qreal x2, qreal weight) {
     painter_.setPen(QPen(Qt::black, mm(weight)));
     painter_.drawLine(origin_ + QPointF(mm(x1), mm(y)), origin_ + QPointF(mm(x2), mm(y)));
   }
@@ -312,19 +438,19 @@ void Paint(QPainter& painter, const Content& content, const QRectF& area) {
   const auto own = [](std::string_view text) { return Isolated(Q(text)); };
   const Language lang = content.language;
   const Figures& f = content.figures;
-  const QFont body = look::DocumentFont(10);
-  const QFont bold = look::DocumentFont(10, true);
-  const QFont small = look::DocumentFont(8.5);
+  const QFont body = look::DocumentFont(kBodyPoints);
+  const QFont bold = look::DocumentFont(kBodyPoints, true);
+  const QFont small = look::DocumentFont(kSmallPoints);
   Page page(painter, area.topLeft());
   painter.setPen(Qt::black);
-  constexpr qreal kWidth = 170;
   const qreal left = std::max<qreal>(0, (page.Millimetres(area.width()) - kWidth) / 2);
   const qreal right = left + kWidth;
 
   // The sender.
-  qreal y = 18;
-  y += page.Text(left, y, kWidth, own(content.sender.name), look::DocumentFont(15, true),
-                 Qt::AlignLeft, 30);
+  const SenderBlock& s = kSenderBlock;
+  qreal y = s.top;
+  y += page.Text(left, y, kWidth, own(content.sender.name), look::DocumentFont(kNamePoints, true),
+                 Qt::AlignLeft, s.nameHeight);
   // The address on a line of its own, then the telephone and the e-mail.
   const std::array<std::pair<const Label*, const std::string*>, 3> lines{{
       {&kAddress, &content.sender.address},
@@ -337,84 +463,95 @@ void Paint(QPainter& painter, const Content& content, const QRectF& area) {
   }
   const bool hasAddress = !content.sender.address.empty();
   if (hasAddress) {
-    y += 1 + page.Text(left, y + 1, kWidth, contact.takeFirst(), small, Qt::AlignLeft, 10);
+    y += s.lineGap + page.Text(left, y + s.lineGap, kWidth, contact.takeFirst(), small,
+                               Qt::AlignLeft, s.lineHeight);
   }
   if (!contact.isEmpty()) {
-    y += 1 + page.Text(left, y + 1, kWidth, contact.join(QStringLiteral("    ")), small,
-                       Qt::AlignLeft, 10);
+    y += s.lineGap + page.Text(left, y + s.lineGap, kWidth, contact.join(s.contactGap), small,
+                               Qt::AlignLeft, s.lineHeight);
   }
-  y += 3;
-  page.Rule(left, y, right, 0.5);
-  y += 6;
+  y += s.ruleGap;
+  page.Rule(left, y, right, s.ruleWeight);
+  y += s.below;
 
   // The title, the number, the dates, the customer.
-  y += page.Text(left, y, kWidth, Say(kTitle, lang), look::DocumentFont(20, true), Qt::AlignHCenter,
-                 20);
-  y += 5;
+  y += page.Text(left, y, kWidth, Say(kTitle, lang), look::DocumentFont(kTitlePoints, true),
+                 Qt::AlignHCenter, kTitleBlock.height);
+  y += kTitleBlock.below;
+  const OfferBlock& o = kOfferBlock;
   const auto field = [&](qreal x, qreal at, qreal width, const Label& label, const QString& value) {
-    const qreal labelWidth = lang == Language::kZhEn ? 40 : 26;
-    const qreal labelHeight =
-        page.Text(x, at, labelWidth, Say(label, lang) + Colon(lang), bold, Qt::AlignLeft, 12);
+    const qreal labelWidth = lang == Language::kZhEn ? o.bothLabelWidth : o.labelWidth;
+    const qreal labelHeight = page.Text(x, at, labelWidth, Say(label, lang) + Colon(lang), bold,
+                                        Qt::AlignLeft, o.labelHeight);
     return std::max(labelHeight, page.Text(x + labelWidth, at, width - labelWidth, value, body,
-                                           Qt::AlignLeft, 40));
+                                           Qt::AlignLeft, o.valueHeight));
   };
-  const qreal number = field(left, y, 95, kNumber, own(content.offer.number));
-  y += std::max(number, field(left + 100, y, 70, kDate, Q(Dated(content.date, lang)))) + 2;
-  const qreal customer = field(left, y, 95, kCustomer, own(content.offer.customer));
-  const qreal valid = field(left + 100, y, 70, kValidUntil, Q(Dated(f.validUntil, lang)));
-  y += std::max(customer, valid) + 8;
+  constexpr qreal rightWidth = kWidth - o.rightX;
+  const qreal number = field(left, y, o.leftWidth, kNumber, own(content.offer.number));
+  y +=
+      std::max(number, field(left + o.rightX, y, rightWidth, kDate, Q(Dated(content.date, lang)))) +
+      o.rowGap;
+  const qreal customer = field(left, y, o.leftWidth, kCustomer, own(content.offer.customer));
+  const qreal valid =
+      field(left + o.rightX, y, rightWidth, kValidUntil, Q(Dated(f.validUntil, lang)));
+  y += std::max(customer, valid) + o.below;
 
   // The line: product, quantity, then the price in each currency.
-  const std::array<qreal, 5> columns{left, left + 62, left + 82, left + 112, left + 142};
-  const std::array<qreal, 5> widths{60, 18, 28, 28, 28};
-  const std::array<const Label*, 5> heads{&kProduct, &kQuantity, &kCurrency, &kUnitPrice, &kAmount};
-  page.Rule(left, y, right);
+  const LineTable& t = kLineTable;
+  page.Rule(left, y, right, kRuleWeight);
   qreal headHeight = 0;
-  for (std::size_t c = 0; c < heads.size(); ++c) {
-    headHeight =
-        std::max(headHeight, page.Text(columns[c], y + 1.5, widths[c], Say(*heads[c], lang), bold,
-                                       c < 1 ? Qt::AlignLeft : Qt::AlignRight, 14));
+  for (std::size_t c = 0; c < kColumns.size(); ++c) {
+    headHeight = std::max(headHeight, page.Text(left + kColumnX[c], y + t.inset, kColumns[c].width,
+                                                Say(kColumns[c].caption, lang), bold,
+                                                kColumns[c].alignment, t.headHeight));
   }
-  y += headHeight + 3;
-  page.Rule(left, y, right);
+  y += headHeight + t.headBelow;
+  page.Rule(left, y, right, kRuleWeight);
   const QString product = own(content.offer.product).replace(QLatin1Char('\n'), QLatin1Char(' '));
-  const std::array<std::array<QString, 4>, 2> rows{{
+  // The cells of the columns after the product's.
+  const std::array<std::array<QString, kColumns.size() - 1>, 2> rows{{
       {own(content.offer.quantity), Say(kRmb, lang), Q(f.unitPrice), Q(f.amount)},
       {own(content.offer.quantity), own(f.currency), Q(f.foreignUnitPrice), Q(f.foreignAmount)},
   }};
-  y += 1.5;
-  const qreal productHeight = page.Text(columns[0], y, widths[0], product, body, Qt::AlignLeft, 30);
+  y += t.inset;
+  const qreal productHeight = page.Text(left + kColumnX[0], y, kColumns[0].width, product, body,
+                                        kColumns[0].alignment, t.productHeight);
   qreal rowsHeight = 0;
   for (const auto& row : rows) {
     qreal height = 0;
-    for (std::size_t c = 0; c < row.size(); ++c) {
-      height = std::max(height, page.Text(columns[c + 1], y + rowsHeight, widths[c + 1], row[c],
-                                          body, Qt::AlignRight, 12));
+    for (std::size_t c = 1; c < kColumns.size(); ++c) {
+      height = std::max(height, page.Text(left + kColumnX[c], y + rowsHeight, kColumns[c].width,
+                                          row[c - 1], body, kColumns[c].alignment, t.cellHeight));
     }
-    rowsHeight += height + 1.5;
+    rowsHeight += height + t.rowGap;
   }
-  y += std::max(productHeight, rowsHeight) + 1.5;
-  page.Rule(left, y, right);
-  y += 2;
+  y += std::max(productHeight, rowsHeight) + t.inset;
+  page.Rule(left, y, right, kRuleWeight);
+  y += t.below;
   const Label taxNote{"含税 %1%", "incl. %1% VAT"};
   const QString tax = Say(taxNote, lang).arg(own(f.tax));
   const QString code = own(f.currency);
   const QString rate = Say(kRate, lang) + Colon(lang) + QStringLiteral("1 ") + code +
                        QStringLiteral(" = ") + own(f.rate) + QLatin1Char(' ') + Say(kRmb, lang);
-  y +=
-      page.Text(left, y, kWidth, tax + QStringLiteral("    ") + rate, small, Qt::AlignLeft, 20) + 8;
+  y += page.Text(left, y, kWidth, tax + kNotesBlock.gap.toString() + rate, small, Qt::AlignLeft,
+                 kNotesBlock.height) +
+       kNotesBlock.below;
 
   // The remarks, then room for the signature or stamp.
+  const RemarksBlock& r = kRemarksBlock;
+  const SignatureBlock& g = kSignatureBlock;
   if (!content.offer.remarks.empty()) {
-    page.Text(left, y, kWidth, Say(kRemarks, lang) + Colon(lang), bold, Qt::AlignLeft, 12);
-    y += 6;
+    page.Text(left, y, kWidth, Say(kRemarks, lang) + Colon(lang), bold, Qt::AlignLeft,
+              r.labelHeight);
+    y += r.labelAdvance;
     y += page.Text(left, y, kWidth, own(content.offer.remarks), body, Qt::AlignLeft,
-                   std::max<qreal>(10, 240 - y)) +
-         8;
+                   std::max<qreal>(r.leastHeight, g.top - y)) +
+         r.below;
   }
-  y = std::max<qreal>(y, 240);
-  page.Text(left + 95, y, 75, Say(kSignature, lang) + Colon(lang), bold, Qt::AlignLeft, 12);
-  page.Rule(left + 95, y + 22, right);
+  y = std::max<qreal>(y, g.top);
+  page.Text(left + g.x, y, kWidth - g.x, Say(kSignature, lang) + Colon(lang), bold, Qt::AlignLeft,
+            g.labelHeight);
+  page.Rule(left + g.x, y + g.lineDrop, right, kRuleWeight);
 }
 
 std::optional<Content> ContentOf(const CostSheet& sheet, const quotation::Offer& offer,

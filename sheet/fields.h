@@ -34,6 +34,25 @@ constexpr std::size_t Index(Field f) {
   return static_cast<std::size_t>(f);
 }
 
+// A currency as the currency box names it, with its ISO 4217 code: the
+// code says which currency a name is, whatever the name's spelling.
+struct Currency {
+  std::string_view name;
+  std::string_view code;
+};
+
+// The currency box's text at start-up, which is not one of its list.
+inline constexpr Currency kStartCurrency{"美元", "USD"};
+
+// The list of the currency box, top to bottom.
+inline constexpr std::array<Currency, 5> kCurrencies{{
+    {"美元$", "USD"},
+    {"港元hk", "HKD"},
+    {"欧元", "EUR"},
+    {"人民币￥", "CNY"},
+    {"台币", "TWD"},
+}};
+
 struct FieldInfo {
   Field field;
   std::string_view name;         // the control name
@@ -77,7 +96,7 @@ inline constexpr std::array<FieldInfo, kFieldCount> kFields{{
     {Field::TxtMlv, "TxtMlv", "35"},
     {Field::TxtSLv, "TxtSLv", "17"},
     {Field::TxtRMBCost, "TxtRMBCost", ""},
-    {Field::Combo1, "Combo1", "美元"},
+    {Field::Combo1, "Combo1", kStartCurrency.name},
     {Field::TxthLv, "TxthLv", "6.9"},
     {Field::TxtWhj, "TxtWhj", "0.1"},
 }};
@@ -127,9 +146,12 @@ constexpr const CostLine& LineOf(Row r) {
   return kCostLines[static_cast<std::size_t>(r)];
 }
 
-// The list of the currency box. Its default text "美元" is not one of them.
-inline constexpr std::array<std::string_view, 5> kComboEntries{"美元$", "港元hk", "欧元",
-                                                               "人民币￥", "台币"};
+// The entries of the currency box, as kCurrencies names them.
+inline constexpr std::array<std::string_view, kCurrencies.size()> kComboEntries = [] {
+  std::array<std::string_view, kCurrencies.size()> names{};
+  for (std::size_t i = 0; i < names.size(); ++i) names[i] = kCurrencies[i].name;
+  return names;
+}();
 
 // The status bar: seven panels, numbered 1 to 7; the sheet writes 1 to 6.
 inline constexpr int kPanelCount = 7;

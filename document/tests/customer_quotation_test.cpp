@@ -5,8 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -229,6 +233,74 @@ TEST(CustomerQuotation, TheDocumentShowsTheOfferAndNothingOfTheCosts) {
   }
 }
 #endif
+
+// Every box of the page lies in its column, 170 mm wide and centred in the
+// area, from 18 mm below the area's top: nothing is drawn beside it, also
+// where each text is longer than its box (drawing cuts it at the box) and
+// the area is a printer's, narrower than the page and off its corner.
+TEST(CustomerQuotation, ThePageStaysInItsColumn) {
+  EnsureApplication();
+  constexpr double kDpi = 100;
+  constexpr double kPerMm = kDpi / 25.4;
+  const std::string longText = [] {
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += "Hansa Trafo GmbH 汉莎变压器 ";
+    return text + std::string(300, 'W');
+  }();
+  Offer offer = OfferFor("999999999");
+  offer.customer = offer.product = offer.remarks = longText;
+  offer.number = std::string(64, 'N');
+  const Sender sender{longText, longText, longText, longText};
+  const auto sheet = SheetOf({{Field::TxtRMBCost, "123456789012345.67"},
+                              {Field::TxtWhj, "98765432109876.54"},
+                              {Field::TxthLv, std::string(80, '9')},
+                              {Field::Combo1, longText},
+                              {Field::TxtSLv, std::string(80, '7')}});
+  const QRectF page(0, 0, std::floor(210 * kPerMm), std::floor(297 * kPerMm));
+  const struct {
+    const char* name;
+    QRectF area;
+  } areas[] = {
+      {"the whole page", page},
+      {"a printer's area", page.adjusted(23, 31, -17, -29)},
+  };
+  for (const LanguageName& l : kLanguages) {
+    std::string reason;
+    const auto content = ContentOf(*sheet, offer, sender, l.language, kDate, reason);
+    ASSERT_TRUE(content) << reason;
+    for (const auto& a : areas) {
+      SCOPED_TRACE(std::string(a.name) + " in " + std::string(l.name));
+      QImage image(page.size().toSize(), QImage::Format_RGB32);
+      image.setDotsPerMeterX(qRound(kDpi / 0.0254));
+      image.setDotsPerMeterY(qRound(kDpi / 0.0254));
+      image.fill(Qt::white);
+      {
+        QPainter painter(&image);
+        Paint(painter, *content, a.area);
+      }
+      // A rule's square cap reaches half its weight past its ends.
+      const double tolerance = 0.5 * kPerMm;
+      const double left = a.area.left() + (a.area.width() - 170 * kPerMm) / 2;
+      const double right = left + 170 * kPerMm;
+      const double top = a.area.top() + 18 * kPerMm;
+      int leftmost = image.width();
+      int rightmost = -1;
+      for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+          if (line[x] == qRgb(255, 255, 255)) continue;
+          ASSERT_GE(y, top - tolerance) << "ink above the column at " << x << ", " << y;
+          ASSERT_LT(y, a.area.bottom()) << "ink below the area at " << x << ", " << y;
+          leftmost = std::min(leftmost, x);
+          rightmost = std::max(rightmost, x);
+        }
+      }
+      // The rules span the column from edge to edge.
+      EXPECT_NEAR(leftmost, left, tolerance);
+      EXPECT_NEAR(rightmost + 1, right, tolerance);
+    }
+  }
+}
 
 TEST(CustomerQuotation, ASenderTextIsSetByItsKey) {
   Sender sender{"江苏某某变压器有限公司", "南京市", "025-5555", "a@b.example"};
