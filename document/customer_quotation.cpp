@@ -24,8 +24,7 @@
 namespace kelvora::document {
 namespace {
 
-// The page's short name for the one conversion of a UTF-8 text.
-constexpr auto& Q = quotation::QtText;
+using quotation::QtText;
 
 // One label of the page in both languages.
 struct Label {
@@ -112,7 +111,7 @@ bool SetSenderText(Sender& sender, std::string_view key, std::string_view text,
                    std::string& reason) {
   for (const SenderKey& k : kSenderKeys) {
     if (k.name != key) continue;
-    if (Q(text).size() > kMaxFieldLength) {
+    if (QtText(text).size() > kMaxFieldLength) {
       reason = quotation::TooLong(key, kMaxFieldLength);
       return false;
     }
@@ -435,7 +434,7 @@ class Page {
 }  // namespace
 
 void Paint(QPainter& painter, const Content& content, const QRectF& area) {
-  const auto own = [](std::string_view text) { return Isolated(Q(text)); };
+  const auto own = [](std::string_view text) { return Isolated(QtText(text)); };
   const Language lang = content.language;
   const Figures& f = content.figures;
   const QFont body = look::DocumentFont(kBodyPoints);
@@ -488,12 +487,12 @@ void Paint(QPainter& painter, const Content& content, const QRectF& area) {
   };
   constexpr qreal rightWidth = kWidth - o.rightX;
   const qreal number = field(left, y, o.leftWidth, kNumber, own(content.offer.number));
-  y +=
-      std::max(number, field(left + o.rightX, y, rightWidth, kDate, Q(Dated(content.date, lang)))) +
-      o.rowGap;
+  y += std::max(number,
+                field(left + o.rightX, y, rightWidth, kDate, QtText(Dated(content.date, lang)))) +
+       o.rowGap;
   const qreal customer = field(left, y, o.leftWidth, kCustomer, own(content.offer.customer));
   const qreal valid =
-      field(left + o.rightX, y, rightWidth, kValidUntil, Q(Dated(f.validUntil, lang)));
+      field(left + o.rightX, y, rightWidth, kValidUntil, QtText(Dated(f.validUntil, lang)));
   y += std::max(customer, valid) + o.below;
 
   // The line: product, quantity, then the price in each currency.
@@ -510,8 +509,9 @@ void Paint(QPainter& painter, const Content& content, const QRectF& area) {
   const QString product = own(content.offer.product).replace(QLatin1Char('\n'), QLatin1Char(' '));
   // The cells of the columns after the product's.
   const std::array<std::array<QString, kColumns.size() - 1>, 2> rows{{
-      {own(content.offer.quantity), Say(kRmb, lang), Q(f.unitPrice), Q(f.amount)},
-      {own(content.offer.quantity), own(f.currency), Q(f.foreignUnitPrice), Q(f.foreignAmount)},
+      {own(content.offer.quantity), Say(kRmb, lang), QtText(f.unitPrice), QtText(f.amount)},
+      {own(content.offer.quantity), own(f.currency), QtText(f.foreignUnitPrice),
+       QtText(f.foreignAmount)},
   }};
   y += t.inset;
   const qreal productHeight = page.Text(left + kColumnX[0], y, kColumns[0].width, product, body,
@@ -581,8 +581,9 @@ bool WritePdf(const std::string& path, const Content& content, std::string& erro
     writer.setPageLayout(
         QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
     writer.setResolution(600);
-    writer.setTitle(Say(kTitle, content.language) + QLatin1Char(' ') + Q(content.offer.number));
-    writer.setCreator(Q(identity::kTitle));
+    writer.setTitle(Say(kTitle, content.language) + QLatin1Char(' ') +
+                    QtText(content.offer.number));
+    writer.setCreator(QtText(identity::kTitle));
     QPainter painter(&writer);
     Paint(painter, content, QRectF(QPointF(0, 0), QSizeF(writer.width(), writer.height())));
   }

@@ -128,8 +128,6 @@ std::vector<std::pair<std::string, std::string>> Marks(const CostSheet& sheet) {
   return marks;
 }
 
-constexpr int kSheetPanels = 6;
-
 void WriteJson(std::ostream& out, const Source& source, const CostSheet& sheet) {
   std::string line = "{\"file\": ";
   if (source.kind == Source::kNew) {
@@ -140,7 +138,7 @@ void WriteJson(std::ostream& out, const Source& source, const CostSheet& sheet) 
   line += ", \"fields\": ";
   quotation::AppendFieldsObject(line, quotation::TextsOf(sheet));
   line += ", \"panels\": [";
-  for (int p = 1; p <= kSheetPanels; ++p) {
+  for (int p = 1; p <= kWrittenPanels; ++p) {
     if (p > 1) line += ", ";
     quotation::AppendJsonString(line, sheet.PanelText(p));
   }
@@ -189,7 +187,7 @@ void WriteCsvHeader(std::ostream& out) {
     row += ',';
     row.append(info.name);
   }
-  for (int p = 1; p <= kSheetPanels; ++p) row += ",Panel" + std::to_string(p);
+  for (int p = 1; p <= kWrittenPanels; ++p) row += ",Panel" + std::to_string(p);
   out << row << "\r\n";
 }
 
@@ -200,7 +198,7 @@ void WriteCsv(std::ostream& out, const Source& source, const CostSheet& sheet) {
     row += ',';
     AppendCsvCell(row, sheet.Text(info.field));
   }
-  for (int p = 1; p <= kSheetPanels; ++p) {
+  for (int p = 1; p <= kWrittenPanels; ++p) {
     row += ',';
     AppendCsvCell(row, sheet.PanelText(p));
   }
@@ -244,7 +242,7 @@ void WriteText(std::ostream& out, const Source& source, const CostSheet& sheet) 
     below.emplace_back(Unspaced(item.caption), ShownText(sheet.Text(item.field)));
   }
   std::string panels;
-  for (int p = 1; p <= kSheetPanels; ++p) {
+  for (int p = 1; p <= kWrittenPanels; ++p) {
     if (p > 1) panels += " | ";
     panels += ShownText(sheet.PanelText(p));
   }
