@@ -93,6 +93,12 @@ std::optional<std::string> TwoDecimals(std::string_view text) {
   return figure;
 }
 
+// A two-decimal figure above zero: what a customer may be asked to pay.
+bool AboveZero(std::string_view twoDecimals) {
+  return twoDecimals.front() != '-' &&
+         twoDecimals.find_first_of("123456789") != std::string_view::npos;
+}
+
 std::string Dated(const QDate& date, Language language) {
   if (language == Language::kZh) return date.toString(QStringLiteral("yyyy年M月d日")).toStdString();
   return date.toString(Qt::ISODate).toStdString();
@@ -246,6 +252,19 @@ std::optional<Figures> FiguresOf(const CostSheet& sheet, const quotation::Offer&
     reason = "外汇报价“" + quotation::CutText(sheet.Text(Field::TxtWhj), 60) + "”不是数";
     return std::nullopt;
   }
+  // A price of nothing, or one the seller would pay, is never quoted.
+  if (!AboveZero(*unit)) {
+    reason = "人民币报价“" + *unit + "”不大于零";
+    return std::nullopt;
+  }
+  if (!AboveZero(*foreign)) {
+    reason = "外汇报价“" + *foreign + "”不大于零";
+    return std::nullopt;
+  }
+  if (!ReadWholeNumber(sheet.Text(Field::TxtSLv))) {
+    reason = "税率“" + quotation::CutText(sheet.Text(Field::TxtSLv), 60) + "”不是数";
+    return std::nullopt;
+  }
   for (const quotation::OfferKey& key : quotation::kOfferKeys) {
     std::string refusal = quotation::RefusalOf(key, offer.*key.member);
     if (!refusal.empty()) {
@@ -255,6 +274,7 @@ std::optional<Figures> FiguresOf(const CostSheet& sheet, const quotation::Offer&
   }
   const std::int64_t quantity = quotation::WholeValue(offer.quantity);
   Figures figures;
+  figures.quantity = std::to_string(quantity);
   figures.unitPrice = Grouped(*unit);
   figures.amount = Grouped(Times(quantity, *unit));
   figures.foreignUnitPrice = Grouped(*foreign);
@@ -509,9 +529,8 @@ void Paint(QPainter& painter, const Content& content, const QRectF& area) {
   const QString product = own(content.offer.product).replace(QLatin1Char('\n'), QLatin1Char(' '));
   // The cells of the columns after the product's.
   const std::array<std::array<QString, kColumns.size() - 1>, 2> rows{{
-      {own(content.offer.quantity), Say(kRmb, lang), QtText(f.unitPrice), QtText(f.amount)},
-      {own(content.offer.quantity), own(f.currency), QtText(f.foreignUnitPrice),
-       QtText(f.foreignAmount)},
+      {QtText(f.quantity), Say(kRmb, lang), QtText(f.unitPrice), QtText(f.amount)},
+      {QtText(f.quantity), own(f.currency), QtText(f.foreignUnitPrice), QtText(f.foreignAmount)},
   }};
   y += t.inset;
   const qreal productHeight = page.Text(left + kColumnX[0], y, kColumns[0].width, product, body,

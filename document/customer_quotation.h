@@ -72,6 +72,7 @@ bool SetSenderText(Sender& sender, std::string_view key, std::string_view text,
 
 // The figures of the document, as it shows them.
 struct Figures {
+  std::string quantity;   // as a number: "0003" is 3
   std::string unitPrice;  // RMB with tax, two decimals, grouped: "1,234.50"
   std::string amount;     // quantity x unit price
   std::string foreignUnitPrice;
@@ -84,7 +85,9 @@ struct Figures {
 
 // The figures, or nothing with the reason: a mark of error on the RMB or
 // the foreign quotation, an RMB quotation that is empty or not a number, a
-// foreign one that is not a number. No document shows a wrong price.
+// foreign one that is not a number, either price not above zero as the
+// page shows it (0.004 is 0.00), a tax rate that is not a number. No
+// document shows a wrong price.
 std::optional<Figures> FiguresOf(const CostSheet& sheet, const quotation::Offer& offer,
                                  Language language, const QDate& date, std::string& reason);
 

@@ -68,10 +68,10 @@ TEST(CustomerQuotation, PricesTheLineExactlyToTheFen) {
       {"562.505", "81.525", "1", "562.51", "562.51", "81.53", "81.53"},
       {"562.504999", "81.5249", "2", "562.50", "1,125.00", "81.52", "163.04"},
       // The amount is the quantity times the unit price the customer reads.
-      {"0.005", "0.004", "999999999", "0.01", "9,999,999.99", "0.00", "0.00"},
+      {"0.005", "0.006", "999999999", "0.01", "9,999,999.99", "0.01", "9,999,999.99"},
       {"1234567.891", "1e3", "999999999", "1,234,567.89", "1,234,567,888,765,432.11", "1,000.00",
        "999,999,999,000.00"},
-      {" 7 ", "-0.5", "3", "7.00", "21.00", "-0.50", "-1.50"},
+      {" 7 ", "0.5", "0003", "7.00", "21.00", "0.50", "1.50"},
       {"100000000000000000000", "1", "10", "100,000,000,000,000,000,000.00",
        "1,000,000,000,000,000,000,000.00", "1.00", "10.00"},
   };
@@ -86,6 +86,7 @@ TEST(CustomerQuotation, PricesTheLineExactlyToTheFen) {
     EXPECT_EQ(figures->amount, c.amount);
     EXPECT_EQ(figures->foreignUnitPrice, c.foreignUnit);
     EXPECT_EQ(figures->foreignAmount, c.foreignAmount);
+    EXPECT_EQ(figures->quantity, std::to_string(std::stoll(c.quantity)));
   }
 }
 
@@ -137,6 +138,28 @@ TEST(CustomerQuotation, RefusesASheetWithoutARightPrice) {
        "1",
        "外汇报价“n/a”不是数"},
       {"beyond every double", {{Field::TxtRMBCost, "1e999"}}, "1", "人民币报价“1e999”不是数"},
+      {"an RMB price below zero",
+       {{Field::TxtRMBCost, "-53918.18"}},
+       "1",
+       "人民币报价“-53918.18”不大于零"},
+      {"an RMB price of nothing", {{Field::TxtRMBCost, "0"}}, "1", "人民币报价“0.00”不大于零"},
+      {"an RMB price that shows as nothing",
+       {{Field::TxtRMBCost, "0.004"}},
+       "1",
+       "人民币报价“0.00”不大于零"},
+      {"a foreign price below zero",
+       {{Field::TxtRMBCost, "12.5"}, {Field::TxtWhj, "-0.5"}},
+       "1",
+       "外汇报价“-0.50”不大于零"},
+      {"a foreign price of nothing",
+       {{Field::TxtRMBCost, "12.5"}, {Field::TxtWhj, "0.004"}},
+       "1",
+       "外汇报价“0.00”不大于零"},
+      {"no tax rate", {{Field::TxtRMBCost, "12.5"}, {Field::TxtSLv, ""}}, "1", "税率“”不是数"},
+      {"a tax rate that is no number",
+       {{Field::TxtRMBCost, "12.5"}, {Field::TxtSLv, "13 %"}},
+       "1",
+       "税率“13 %”不是数"},
       {"a quantity of none",
        {{Field::TxtRMBCost, "12.5"}},
        "0",

@@ -131,8 +131,8 @@ TEST_F(QuotePdfTest, TheSenderComesFromTheSettingsAndSenderOverridesIt) {
   sender.name = "江苏某某变压器有限公司";
   sender.telephone = "025-5555 0100";
   ASSERT_TRUE(document::SettingsStore().WriteSender(sender));
-  const Outcome run = Quote({"--new", "--set", "TxtRMBCost=1", "--set", "TxtWhj=1", "--sender",
-                             "telephone=+86 25 1234 5678", "--pdf", out_.path()});
+  const Outcome run = Quote({"--new", "--set", "TxtWirePrice=48", "--set", "TxtWireWg=10",
+                             "--sender", "telephone=+86 25 1234 5678", "--pdf", out_.path()});
   ASSERT_EQ(run.status, kExitOk) << run.err;
   const QString text = PdfText(out_.filePath("new.pdf"));
   EXPECT_TRUE(text.contains(QStringLiteral("江苏某某变压器有限公司"))) << text.toStdString();
@@ -156,7 +156,7 @@ TEST_F(QuotePdfTest, SettingsThatCannotBeReadAreSaidOnceAndTheRunGoesOn) {
     priced.texts[Index(Field::TxtRMBCost)] = "80";
     const QString file = Write("priced.kvq", priced);
     const Outcome run =
-        Quote({"--new", "--set", "TxtRMBCost=1", "--set", "TxtWhj=1", "--sender",
+        Quote({"--new", "--set", "TxtWirePrice=48", "--set", "TxtWireWg=10", "--sender",
                "telephone=+86 25 1234 5678", "--pdf", out_.path(), "--format", "csv", file});
     EXPECT_EQ(run.status, kExitOk) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
