@@ -282,7 +282,9 @@ std::optional<Figures> FiguresOf(const CostSheet& sheet, const quotation::Offer&
   figures.currency = CurrencyName(sheet.Text(Field::Combo1), language);
   figures.rate = sheet.Text(Field::TxthLv);
   figures.tax = sheet.Text(Field::TxtSLv);
-  figures.validUntil = date.addDays(quotation::WholeValue(offer.validDays));
+  const QDate day = quotation::DayOf(offer.date);
+  figures.date = day.isValid() ? day : date;
+  figures.validUntil = figures.date.addDays(quotation::WholeValue(offer.validDays));
   return figures;
 }
 
@@ -578,7 +580,8 @@ std::optional<Content> ContentOf(const CostSheet& sheet, const quotation::Offer&
                                  std::string& reason) {
   auto figures = FiguresOf(sheet, offer, language, date, reason);
   if (!figures) return std::nullopt;
-  return Content{std::move(*figures), offer, sender, language, date};
+  const QDate day = figures->date;
+  return Content{std::move(*figures), offer, sender, language, day};
 }
 
 bool WritePdf(const std::string& path, const CostSheet& sheet, const quotation::Offer& offer,

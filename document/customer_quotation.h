@@ -72,6 +72,7 @@ bool SetSenderText(Sender& sender, std::string_view key, std::string_view text,
 
 // The figures of the document, as it shows them.
 struct Figures {
+  QDate date;             // of the offer
   std::string quantity;   // as a number: "0003" is 3
   std::string unitPrice;  // RMB with tax, two decimals, grouped: "1,234.50"
   std::string amount;     // quantity x unit price
@@ -87,7 +88,8 @@ struct Figures {
 // the foreign quotation, an RMB quotation that is empty or not a number, a
 // foreign one that is not a number, either price not above zero as the
 // page shows it (0.004 is 0.00), a tax rate that is not a number. No
-// document shows a wrong price.
+// document shows a wrong price. The offer is dated by its own date; one
+// without (made before offers kept theirs) by `date`, the day it is made.
 std::optional<Figures> FiguresOf(const CostSheet& sheet, const quotation::Offer& offer,
                                  Language language, const QDate& date, std::string& reason);
 
@@ -111,7 +113,7 @@ struct Content {
   quotation::Offer offer;
   Sender sender;
   Language language = Language::kZh;
-  QDate date;
+  QDate date;  // of the offer: figures.date
 };
 
 // The page of the sheet and its offer, or nothing with FiguresOf's reason.

@@ -1,5 +1,6 @@
 #include "quotation/offer.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <QString>
 
@@ -29,6 +30,12 @@ std::int64_t Digits(std::string_view text, std::int64_t max) {
   return value;
 }
 
+// 2026-12-25: exactly ten characters, a day of the calendar.
+QDate Day(std::string_view text) {
+  if (text.size() != 10) return {};
+  return QDate::fromString(QtText(text), Qt::ISODate);
+}
+
 }  // namespace
 
 const OfferKey* OfferKeyNamed(std::string_view name) {
@@ -43,6 +50,8 @@ std::string RefusalOf(const OfferKey& key, std::string_view text) {
   if (key.max != 0 && Digits(text, key.max) < key.min) {
     return NotWholeNumberIn(key.name, key.min, key.max);
   }
+  // A day, or none: an offer made before offers kept their day.
+  if (key.day && !text.empty() && !Day(text).isValid()) return NotADate(key.name);
   return {};
 }
 
@@ -65,9 +74,14 @@ std::int64_t WholeValue(std::string_view checkedText) {
   return Digits(checkedText, INT64_MAX / 10);
 }
 
+QDate DayOf(std::string_view checkedText) {
+  return Day(checkedText);
+}
+
 Offer NewOffer(const QDateTime& now) {
   Offer offer;
   offer.number = now.toString(QStringLiteral("yyyyMMdd-HHmm")).toStdString();
+  offer.date = now.date().toString(Qt::ISODate).toStdString();
   return offer;
 }
 

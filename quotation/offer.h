@@ -4,16 +4,18 @@
 // It is kept in the quotation file as the object "offer":
 //
 //   "offer": {"customer": "…", "product": "…", "quantity": "3", "validDays": "30",
-//             "number": "20261225-1430", "remarks": "…"}
+//             "number": "20261225-1430", "date": "2026-12-25", "remarks": "…"}
 //
 // Every value is a text, as typed; the two numbers are whole numbers in
-// their ranges, every text at most kMaxFieldLength characters.
+// their ranges, the date a day as yyyy-MM-dd (or none), every text at most
+// kMaxFieldLength characters.
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+class QDate;
 class QDateTime;
 
 namespace kelvora::quotation {
@@ -24,14 +26,16 @@ struct Offer {
   std::string quantity = "1";
   std::string validDays = "30";
   std::string number;   // the quotation number
+  std::string date;     // the day the offer was made, 2026-12-25; none in a file of before
   std::string remarks;  // several lines: delivery, payment
 
   bool operator==(const Offer&) const = default;
 };
 
 // One value of the offer: its key in the file and on the command line, its
-// caption in the window, whether it may hold several lines, and for the two
-// numbers the range a whole number must lie in (none: any text).
+// caption in the window, whether it may hold several lines, for the two
+// numbers the range a whole number must lie in (none: any text), and
+// whether it is a day.
 struct OfferKey {
   std::string_view name;
   std::string Offer::*member;
@@ -39,17 +43,19 @@ struct OfferKey {
   bool lines = false;
   std::int64_t min = 0;
   std::int64_t max = 0;  // 0: a free text
+  bool day = false;
 };
 
 inline constexpr std::int64_t kMaxQuantity = 999'999'999;
 inline constexpr std::int64_t kMaxValidDays = 3650;
 
-inline constexpr std::array<OfferKey, 6> kOfferKeys{{
+inline constexpr std::array<OfferKey, 7> kOfferKeys{{
     {"customer", &Offer::customer, "客户"},
     {"product", &Offer::product, "产品（名称或型号）"},
     {"quantity", &Offer::quantity, "数量", false, 1, kMaxQuantity},
     {"validDays", &Offer::validDays, "有效天数", false, 1, kMaxValidDays},
     {"number", &Offer::number, "报价单号"},
+    {"date", &Offer::date, "日期", false, 0, 0, true},
     {"remarks", &Offer::remarks, "备注", true},
 }};
 
@@ -66,8 +72,11 @@ bool SetOfferText(Offer& offer, std::string_view key, std::string_view text, std
 // The whole number of a checked value ("3" -> 3).
 std::int64_t WholeValue(std::string_view checkedText);
 
+// The day of a checked date, or an invalid day for none.
+QDate DayOf(std::string_view checkedText);
+
 // An offer first given at `now`: the defaults, numbered by the date and
-// time, "20261225-1430".
+// time, "20261225-1430", and dated that day.
 Offer NewOffer(const QDateTime& now);
 
 }  // namespace kelvora::quotation

@@ -211,6 +211,13 @@ bool ParseObject(const QJsonObject& root, Quotation& quotation, std::string& rea
         return false;
       }
     }
+    // An offer of before it kept its day was made no later than the file
+    // was saved: that day is its date.
+    if (offer->date.empty()) {
+      const QDateTime saved =
+          QDateTime::fromString(root.value(QStringLiteral("saved")).toString(), Qt::ISODate);
+      if (saved.isValid()) offer->date = saved.date().toString(Qt::ISODate).toStdString();
+    }
   }
   quotation.texts = std::move(read);
   quotation.offer = std::move(offer);

@@ -28,6 +28,10 @@ std::string NotWholeNumberIn(std::string_view subject, std::int64_t min, std::in
   return Said(subject, "须是 " + std::to_string(min) + " 到 " + std::to_string(max) + " 的整数");
 }
 
+std::string NotADate(std::string_view subject) {
+  return Said(subject, "须是 2026-12-26 这样的日期");
+}
+
 std::string NoSuchKey(std::string_view key) {
   return "没有 " + std::string(key) + " 这一项";
 }

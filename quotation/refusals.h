@@ -24,6 +24,9 @@ std::string NotText(std::string_view subject);
 // "quantity 须是 1 到 999999999 的整数"
 std::string NotWholeNumberIn(std::string_view subject, std::int64_t min, std::int64_t max);
 
+// "date 须是 2026-12-26 这样的日期"
+std::string NotADate(std::string_view subject);
+
 // "没有 colour 这一项": a key that no table has.
 std::string NoSuchKey(std::string_view key);
 

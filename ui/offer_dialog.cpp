@@ -1,6 +1,7 @@
 #include "ui/offer_dialog.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDateTime>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -36,6 +38,16 @@ constexpr std::size_t LinesKey() {
 constexpr std::size_t kRemarks = LinesKey();
 static_assert(kRemarks < quotation::kOfferKeys.size());
 
+// The one day, the offer's date.
+constexpr std::size_t DayKey() {
+  for (std::size_t i = 0; i < quotation::kOfferKeys.size(); ++i) {
+    if (quotation::kOfferKeys[i].day) return i;
+  }
+  return quotation::kOfferKeys.size();
+}
+constexpr std::size_t kDate = DayKey();
+static_assert(kDate < quotation::kOfferKeys.size());
+
 constexpr std::string_view kLanguageKey = "document/language";
 constexpr std::string_view kFolderKey = "document/folder";
 
@@ -54,6 +66,25 @@ OfferDialog::OfferDialog(quotation::QuotationModel& model, Printer print, QWidge
   for (std::size_t i = 0; i < quotation::kOfferKeys.size(); ++i) {
     const QString name = QtText(quotation::kOfferKeys[i].name);
     QWidget* edit = nullptr;
+    if (i == kDate) {
+      // A day of the calendar, and 今天 to date the offer anew.
+      auto* row = new QWidget(offerBox);
+      auto* rowLayout = new QHBoxLayout(row);
+      rowLayout->setContentsMargins(0, 0, 0, 0);
+      date_ = new QDateEdit(row);
+      date_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+      date_->setCalendarPopup(true);
+      date_->setObjectName(name);
+      auto* today = new QPushButton(QStringLiteral("今天"), row);
+      today->setObjectName(QStringLiteral("today"));
+      today->setAutoDefault(false);
+      rowLayout->addWidget(date_, 1);
+      rowLayout->addWidget(today);
+      connect(date_, &QDateEdit::dateChanged, this, &OfferDialog::OfferEdited);
+      connect(today, &QPushButton::clicked, this, [this] { date_->setDate(QDate::currentDate()); });
+      offerForm->addRow(QtText(quotation::kOfferKeys[i].caption), row);
+      continue;
+    }
     if (i == kRemarks) {
       remarks_ = new QPlainTextEdit(offerBox);
       remarks_->setTabChangesFocus(true);
@@ -126,7 +157,11 @@ void OfferDialog::Prefill() {
   // What the dialog fills in is no edit of the offer.
   for (std::size_t i = 0; i < quotation::kOfferKeys.size(); ++i) {
     const QString text = QtText(offer.*quotation::kOfferKeys[i].member);
-    if (i == kRemarks) {
+    if (i == kDate) {
+      const QSignalBlocker quiet(date_);
+      const QDate day = quotation::DayOf(offer.*quotation::kOfferKeys[i].member);
+      date_->setDate(day.isValid() ? day : QDate::currentDate());
+    } else if (i == kRemarks) {
       const QSignalBlocker quiet(remarks_);
       remarks_->setPlainText(text);
     } else {
@@ -164,7 +199,9 @@ void OfferDialog::TellSettingsFailure() {
 std::optional<quotation::Offer> OfferDialog::EditedOffer(std::string& reason) const {
   quotation::Offer offer;
   for (std::size_t i = 0; i < quotation::kOfferKeys.size(); ++i) {
-    const QString text = i == kRemarks ? remarks_->toPlainText() : offerEdits_[i]->text();
+    const QString text = i == kDate      ? date_->date().toString(Qt::ISODate)
+                         : i == kRemarks ? remarks_->toPlainText()
+                                         : offerEdits_[i]->text();
     if (!quotation::SetOfferText(offer, quotation::kOfferKeys[i].name, text.toStdString(),
                                  reason)) {
       return std::nullopt;

@@ -20,6 +20,7 @@
 #include "ui/printing.h"
 
 class QComboBox;
+class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -78,9 +79,11 @@ class OfferDialog : public QDialog {
   quotation::QuotationModel& model_;
   Printer print_;
   PdfChooser choosePdf_;
-  // The offer's one-line values, in key order; none for the remarks.
+  // The offer's one-line values, in key order; none for the date and the
+  // remarks.
   std::array<QLineEdit*, quotation::kOfferKeys.size()> offerEdits_{};
   QPlainTextEdit* remarks_ = nullptr;
+  QDateEdit* date_ = nullptr;
   std::array<QLineEdit*, 4> senderEdits_{};
   QComboBox* language_ = nullptr;
   QLabel* note_ = nullptr;

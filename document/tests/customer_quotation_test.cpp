@@ -114,6 +114,30 @@ TEST(CustomerQuotation, NamesTheCurrencyAndTheValidity) {
   }
 }
 
+// The page is dated by the offer, however often it is made again; an offer
+// without a day is dated by the day of the export.
+TEST(CustomerQuotation, ThePageIsDatedByTheOffer) {
+  const struct {
+    const char* date;
+    QDate shown;
+    QDate validUntil;
+  } cases[] = {
+      {"2026-12-01", QDate(2026, 12, 1), QDate(2026, 12, 31)},
+      {"", kDate, kDate.addDays(30)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.date);
+    Offer offer = OfferFor("1");
+    offer.date = c.date;
+    std::string reason;
+    const auto content = ContentOf(*SheetOf({{Field::TxtRMBCost, "10"}}), offer, Sender{},
+                                   Language::kZh, kDate, reason);
+    ASSERT_TRUE(content) << reason;
+    EXPECT_EQ(content->date, c.shown);
+    EXPECT_EQ(content->figures.validUntil, c.validUntil);
+  }
+}
+
 TEST(CustomerQuotation, RefusesASheetWithoutARightPrice) {
   CostSheet marked;
   marked.SetText(Field::TxtWirePrice, "48");

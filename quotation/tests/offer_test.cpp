@@ -34,6 +34,34 @@ TEST(Offer, AVersionOneFileReadsWithAndWithoutAnOfferAndIgnoresWhatItDoesNotKnow
   EXPECT_EQ(offered.offer->remarks, "交货：30 天\n付款：预付");
 }
 
+// An offer of a file from before offers kept their day was made no later
+// than the file was saved; with no stamp either, it stays without a day.
+TEST(Offer, AnOfferWithoutItsDayTakesTheDayTheFileWasSaved) {
+  const struct {
+    const char* saved;
+    const char* date;
+    const char* expected;
+  } cases[] = {
+      {R"("saved": "2026-12-01T23:30:00+08:00", )", "", "2026-12-01"},
+      {R"("saved": "2026-12-01T23:30:00+08:00", )", nullptr, "2026-12-01"},
+      {R"("saved": "2026-12-01T23:30:00+08:00", )", "2026-11-30", "2026-11-30"},
+      {"", nullptr, ""},
+      {R"("saved": "yesterday", )", nullptr, ""},
+  };
+  for (const auto& c : cases) {
+    const std::string offer = c.date ? std::string(R"("offer": {"date": ")") + c.date + R"("})"
+                                     : std::string(R"("offer": {})");
+    const std::string json = std::string(R"({"format": "kelvora-quotation", "version": 1, )") +
+                             c.saved + R"("fields": {}, )" + offer + "}";
+    SCOPED_TRACE(json);
+    Quotation read;
+    std::string reason;
+    ASSERT_TRUE(Parse(json, read, reason)) << reason;
+    ASSERT_TRUE(read.offer);
+    EXPECT_EQ(read.offer->date, c.expected);
+  }
+}
+
 TEST(Offer, RoundTripsThroughTheFile) {
   QTemporaryDir dir;
   Quotation quotation{StartUpTexts(), NewOffer(QDateTime(QDate(2026, 12, 25), QTime(14, 30)))};
@@ -41,6 +69,7 @@ TEST(Offer, RoundTripsThroughTheFile) {
   quotation.offer->product = "S11-M-100/10";
   quotation.offer->remarks = "line 1\nline 2\t";
   EXPECT_EQ(quotation.offer->number, "20261225-1430");
+  EXPECT_EQ(quotation.offer->date, "2026-12-25");
   const std::string path = dir.filePath("a.kvq").toStdString();
   std::string error;
   ASSERT_TRUE(WriteFile(path, quotation, error)) << error;
@@ -70,6 +99,13 @@ TEST(Offer, RefusesValuesOutOfRangeOrTooLong) {
       {"customer", std::string(65535, 'x'), ""},
       {"customer", std::string(65536, 'x'), "customer 长于 65535 个字符"},
       {"remarks", "", ""},
+      {"date", "2026-12-01", ""},
+      {"date", "", ""},  // none: an offer made before offers kept their day
+      {"date", "2024-02-29", ""},
+      {"date", "2026-02-29", "date 须是 2026-12-26 这样的日期"},
+      {"date", "2026-12-1", "date 须是"},
+      {"date", "20261201", "date 须是"},
+      {"date", "2026-12-01T09:30", "date 须是"},
       {"colour", "blue", "没有 colour 这一项"},
   };
   for (const auto& c : cases) {

@@ -70,7 +70,9 @@ TEST_F(QuotationModelTest, ASaveMakesTheFileTheQuotationsAndAnOpenShowsItExactly
   QuotationModel model;
   model.SetText(Field::TxtWireType, "QZ-2 1.0");
   model.SetText(Field::TxtWireWg, "3");
-  model.SetOffer(Offer{});
+  Offer offer;
+  offer.date = "2026-12-25";
+  model.SetOffer(offer);
   Heard heard(model);
   std::string error;
   ASSERT_TRUE(model.SaveTo(Path("q.kvq"), error)) << error;

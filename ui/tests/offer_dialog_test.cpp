@@ -3,6 +3,7 @@
 // dialog, the document exported or printed through the window's service.
 
 #include <QAction>
+#include <QDateEdit>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +11,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -95,6 +97,7 @@ class OfferDialogTest : public QObject {
                                  .product = "S11-M-100/10",
                                  .quantity = "4",
                                  .number = "KQ-9",
+                                 .date = "2026-12-01",
                                  .remarks = "交货：30 天\n付款：预付"};
     QVERIFY(window_->quotationKeeper().Open(writeQuotation("kept.kvq", priced(offer))));
     // From a field, as the user works: the field does not take the key.
@@ -108,8 +111,29 @@ class OfferDialogTest : public QObject {
     QCOMPARE(edit("number")->text(), QStringLiteral("KQ-9"));
     QCOMPARE(dialog().findChild<QPlainTextEdit*>(QStringLiteral("remarks"))->toPlainText(),
              QStringLiteral("交货：30 天\n付款：预付"));
+    QCOMPARE(dialog().findChild<QDateEdit*>(QStringLiteral("date"))->date(), QDate(2026, 12, 1));
     // Looking is no change.
     QVERIFY(!window_->isWindowModified());
+    dialog().close();
+  }
+
+  // The offer keeps the day it was made, whenever it is shown again; 今天
+  // dates it anew, which is an edit of the quotation.
+  void the_offer_keeps_its_day_until_today_renews_it() {
+    quotation::Offer offer;
+    offer.date = "2026-12-01";
+    QVERIFY(window_->quotationKeeper().Open(writeQuotation("dated.kvq", priced(offer))));
+    window_->ShowOfferDialog();
+    auto* date = dialog().findChild<QDateEdit*>(QStringLiteral("date"));
+    QCOMPARE(date->date(), QDate(2026, 12, 1));
+    dialog().close();
+    window_->ShowOfferDialog();
+    QCOMPARE(date->date(), QDate(2026, 12, 1));
+    QVERIFY(!window_->isWindowModified());
+    dialog().findChild<QPushButton*>(QStringLiteral("today"))->click();
+    QCOMPARE(QString::fromStdString(window_->model().offer()->date),
+             QDate::currentDate().toString(Qt::ISODate));
+    QVERIFY(window_->isWindowModified());
     dialog().close();
   }
 

@@ -308,6 +308,7 @@ class RecoveryCopyTest : public QObject {
                                  .quantity = "7",
                                  .validDays = "30",
                                  .number = "KQ-3",
+                                 .date = "2026-12-01",
                                  .remarks = ""};
     window_->model().SetOffer(offer);
     QTRY_COMPARE_WITH_TIMEOUT(copies().size(), 1, 3000);
