@@ -213,7 +213,7 @@ bool ParseObject(const QJsonObject& root, Quotation& quotation, std::string& rea
     }
     // An offer of before it kept its day was made no later than the file
     // was saved: that day is its date.
-    if (offer->date.empty()) {
+    if (!members.contains(QStringLiteral("date"))) {
       const QDateTime saved =
           QDateTime::fromString(root.value(QStringLiteral("saved")).toString(), Qt::ISODate);
       if (saved.isValid()) offer->date = saved.date().toString(Qt::ISODate).toStdString();

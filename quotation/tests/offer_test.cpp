@@ -36,13 +36,15 @@ TEST(Offer, AVersionOneFileReadsWithAndWithoutAnOfferAndIgnoresWhatItDoesNotKnow
 
 // An offer of a file from before offers kept their day was made no later
 // than the file was saved; with no stamp either, it stays without a day.
+// An offer that was written without a day keeps none, so that a file
+// reads back as it was written.
 TEST(Offer, AnOfferWithoutItsDayTakesTheDayTheFileWasSaved) {
   const struct {
     const char* saved;
     const char* date;
     const char* expected;
   } cases[] = {
-      {R"("saved": "2026-12-01T23:30:00+08:00", )", "", "2026-12-01"},
+      {R"("saved": "2026-12-01T23:30:00+08:00", )", "", ""},
       {R"("saved": "2026-12-01T23:30:00+08:00", )", nullptr, "2026-12-01"},
       {R"("saved": "2026-12-01T23:30:00+08:00", )", "2026-11-30", "2026-11-30"},
       {"", nullptr, ""},
