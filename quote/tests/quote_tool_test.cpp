@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <array>
 #include <cerrno>
 #include <sstream>
 #include <streambuf>
@@ -487,7 +488,7 @@ TEST(Console, OnlyAConsoleReceivesUtf16) {
     std::stringbuf errBytes;
     std::ostream out(&outBytes);
     std::ostream err(&errBytes);
-    const ConsoleRouting routing = RouteToConsoles(
+    const ConsoleRouting routing(
         out, err, [](int stream) { return stream == 1; },
         [&console](int) {
           return [&console](const char16_t* t, std::size_t n) {
@@ -503,7 +504,40 @@ TEST(Console, OnlyAConsoleReceivesUtf16) {
     EXPECT_EQ(console, expected);
     EXPECT_EQ(outBytes.str(), "");
     EXPECT_EQ(errBytes.str(), text);
-    out.rdbuf(&outBytes);
+  }
+}
+
+// The runtime flushes std::cout and std::cerr once more after main() has
+// returned: when the routing ends, each routed stream has had what it holds
+// sent and has its own buffer back, whichever of the two was a console.
+TEST(Console, AtItsEndEachStreamIsFlushedAndHasItsOwnBufferBack) {
+  for (const int consoles : {0b01, 0b10, 0b11}) {
+    SCOPED_TRACE(consoles);
+    std::array<std::u16string, 2> console;
+    std::stringbuf outBytes;
+    std::stringbuf errBytes;
+    std::ostream out(&outBytes);
+    std::ostream err(&errBytes);
+    {
+      const ConsoleRouting routing(
+          out, err, [consoles](int stream) { return (consoles >> (stream - 1) & 1) != 0; },
+          [&console](int stream) {
+            return [&console, stream](const char16_t* t, std::size_t n) {
+              console[static_cast<std::size_t>(stream - 1)].append(t, n);
+              return true;
+            };
+          });
+      out << "税17%";  // held in the console's buffer, never flushed here
+      err << "报价单";
+    }
+    EXPECT_EQ(out.rdbuf(), &outBytes);
+    EXPECT_EQ(err.rdbuf(), &errBytes);
+    EXPECT_EQ(console[0], (consoles & 0b01) ? u"税17%" : u"");
+    EXPECT_EQ(console[1], (consoles & 0b10) ? u"报价单" : u"");
+    EXPECT_EQ(outBytes.str(), (consoles & 0b01) ? "" : "税17%");
+    EXPECT_EQ(errBytes.str(), (consoles & 0b10) ? "" : "报价单");
+    out << "x" << std::flush;  // what the runtime does at exit
+    EXPECT_EQ(outBytes.str(), (consoles & 0b01) ? "x" : "税17%x");
   }
 }
 
