@@ -541,6 +541,64 @@ TEST(Console, AtItsEndEachStreamIsFlushedAndHasItsOwnBufferBack) {
   }
 }
 
+// The file each sheet of a json run came from, in order.
+QStringList FilesOf(const Outcome& run) {
+  QStringList files;
+  for (const std::string& line : Lines(run.out)) files << JsonLine(line).value("file").toString();
+  return files;
+}
+
+#ifdef _WIN32
+// Windows leaves wildcards to the program: the regular files of the folder
+// whose names match the last component, in any case, sorted by name as
+// Windows sorts (B after a), each named as typed.
+TEST_F(QuoteTest, AWildcardNamesTheMatchingFilesOfItsFolderByName) {
+  for (const char* name : {"a.kvq", "B.kvq", "d[1].kvq"}) Write(name, {});
+  QFile(dir_.filePath("c.txt")).open(QIODevice::WriteOnly);
+  ASSERT_TRUE(QDir(dir_.path()).mkdir("e.kvq"));
+  const QString native = QDir::toNativeSeparators(dir_.path()) + QChar('\\');
+  const struct {
+    QString pattern;
+    QStringList files;
+  } kCases[] = {
+      {dir_.filePath("*.kvq"),
+       {dir_.filePath("a.kvq"), dir_.filePath("B.kvq"), dir_.filePath("d[1].kvq")}},
+      {dir_.filePath("?.kvq"), {dir_.filePath("a.kvq"), dir_.filePath("B.kvq")}},
+      {native + "*.KVQ", {native + "a.kvq", native + "B.kvq", native + "d[1].kvq"}},
+      {dir_.filePath("d[1]*"), {dir_.filePath("d[1].kvq")}},
+      {dir_.filePath("a.kvq"), {dir_.filePath("a.kvq")}},
+  };
+  for (const auto& [pattern, files] : kCases) {
+    SCOPED_TRACE(pattern.toStdString());
+    const Outcome run = Quote({"--format", "json", pattern});
+    EXPECT_EQ(run.status, kExitOk) << run.err;
+    EXPECT_EQ(FilesOf(run), files);
+  }
+}
+
+TEST_F(QuoteTest, AWildcardThatMatchesNothingIsOneLineNamingItAndTheOthersGoOn) {
+  const QString a = Write("a.kvq", {});
+  const QString none = dir_.filePath("none*.kvq");
+  const Outcome run = Quote({"--format", "json", none, a});
+  EXPECT_EQ(run.status, kExitFileFailed);
+  EXPECT_EQ(Lines(run.err), std::vector<std::string>{"kelvora-quote: 报价单 " + none.toStdString() +
+                                                     "：没有相符的文件"});
+  EXPECT_EQ(FilesOf(run), QStringList{a});
+}
+#else
+// Here the shell expands wildcards: a `*` that reaches the program is part
+// of a name, also where files would match it.
+TEST_F(QuoteTest, AWildcardIsPartOfAName) {
+  Write("a.kvq", {});
+  const Outcome run = Quote({"--format", "json", dir_.filePath("*.kvq")});
+  EXPECT_EQ(run.status, kExitFileFailed);
+  const auto errors = Lines(run.err);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find(dir_.filePath("*.kvq").toStdString()), std::string::npos) << errors[0];
+  EXPECT_EQ(run.out, "");
+}
+#endif
+
 TEST_F(QuoteTest, AFailedFileIsOneLineNamingItAndTheOthersGoOn) {
   const QString good = Write("good.kvq", {});
   const QString bad = dir_.filePath("bad.kvq");
