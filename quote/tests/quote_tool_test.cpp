@@ -541,6 +541,7 @@ TEST(Console, AtItsEndEachStreamIsFlushedAndHasItsOwnBufferBack) {
   }
 }
 
+#ifdef _WIN32
 // The file each sheet of a json run came from, in order.
 QStringList FilesOf(const Outcome& run) {
   QStringList files;
@@ -548,7 +549,6 @@ QStringList FilesOf(const Outcome& run) {
   return files;
 }
 
-#ifdef _WIN32
 // Windows leaves wildcards to the program: the regular files of the folder
 // whose names match the last component, in any case, sorted by name as
 // Windows sorts (B after a), each named as typed.
