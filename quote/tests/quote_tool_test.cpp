@@ -542,11 +542,11 @@ TEST(Console, AtItsEndEachStreamIsFlushedAndHasItsOwnBufferBack) {
 }
 
 #ifdef _WIN32
-// The file each sheet of a json run came from, in order.
-QStringList FilesOf(const Outcome& run) {
+// The file each sheet of a json run came from, a line each.
+std::string FilesOf(const Outcome& run) {
   QStringList files;
   for (const std::string& line : Lines(run.out)) files << JsonLine(line).value("file").toString();
-  return files;
+  return files.join(QChar('\n')).toStdString();
 }
 
 // Windows leaves wildcards to the program: the regular files of the folder
@@ -572,7 +572,7 @@ TEST_F(QuoteTest, AWildcardNamesTheMatchingFilesOfItsFolderByName) {
     SCOPED_TRACE(pattern.toStdString());
     const Outcome run = Quote({"--format", "json", pattern});
     EXPECT_EQ(run.status, kExitOk) << run.err;
-    EXPECT_EQ(FilesOf(run), files);
+    EXPECT_EQ(FilesOf(run), files.join(QChar('\n')).toStdString());
   }
 }
 
@@ -583,7 +583,7 @@ TEST_F(QuoteTest, AWildcardThatMatchesNothingIsOneLineNamingItAndTheOthersGoOn) 
   EXPECT_EQ(run.status, kExitFileFailed);
   EXPECT_EQ(Lines(run.err), std::vector<std::string>{"kelvora-quote: 报价单 " + none.toStdString() +
                                                      "：没有相符的文件"});
-  EXPECT_EQ(FilesOf(run), QStringList{a});
+  EXPECT_EQ(FilesOf(run), a.toStdString());
 }
 #else
 // Here the shell expands wildcards: a `*` that reaches the program is part
