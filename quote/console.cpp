@@ -55,18 +55,24 @@ int Utf16Buffer::sync() {
   return Send(false) ? 0 : -1;
 }
 
-ConsoleRouting RouteToConsoles(std::ostream& out, std::ostream& err, const ConsoleProbe& isConsole,
+ConsoleRouting::ConsoleRouting(std::ostream& out, std::ostream& err, const ConsoleProbe& isConsole,
                                const ConsoleSink& sinkFor) {
-  ConsoleRouting routing;
-  if (isConsole(1)) {
-    routing.out = std::make_unique<Utf16Buffer>(sinkFor(1));
-    out.rdbuf(routing.out.get());
+  std::ostream* const streams[] = {&out, &err};
+  for (int stream = 1; stream <= 2; ++stream) {
+    if (!isConsole(stream)) continue;
+    Route& route = routes_[static_cast<std::size_t>(stream - 1)];
+    route.stream = streams[stream - 1];
+    route.console = std::make_unique<Utf16Buffer>(sinkFor(stream));
+    route.own = route.stream->rdbuf(route.console.get());
   }
-  if (isConsole(2)) {
-    routing.err = std::make_unique<Utf16Buffer>(sinkFor(2));
-    err.rdbuf(routing.err.get());
+}
+
+ConsoleRouting::~ConsoleRouting() {
+  for (Route& route : routes_) {
+    if (!route.stream) continue;
+    route.stream->flush();
+    route.stream->rdbuf(route.own);
   }
-  return routing;
 }
 
 #ifdef _WIN32

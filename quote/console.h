@@ -5,6 +5,7 @@
 // UTF-8 bytes as other characters. Text for a file or a pipe stays UTF-8
 // bytes, as on every other system.
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -44,13 +45,26 @@ bool IsConsole(int stream);
 Utf16Buffer::Sink WriteToConsole(int stream);
 
 // Routes each of `out` (stream 1) and `err` (stream 2) that is a console
-// through a Utf16Buffer; the others stay as they are. The buffers live in
-// the returned holder, which must outlive the streams' use.
-struct ConsoleRouting {
-  std::unique_ptr<Utf16Buffer> out, err;
+// through a Utf16Buffer, for as long as it lives; the others stay as they
+// are. At its end each routed stream is flushed and given its own buffer
+// back, so that nothing flushes a buffer that has gone: the C++ runtime
+// flushes std::cout and std::cerr once more as the program exits, after
+// every local of main().
+class ConsoleRouting {
+ public:
+  ConsoleRouting(std::ostream& out, std::ostream& err, const ConsoleProbe& isConsole = IsConsole,
+                 const ConsoleSink& sinkFor = WriteToConsole);
+  ~ConsoleRouting();
+  ConsoleRouting(const ConsoleRouting&) = delete;
+  ConsoleRouting& operator=(const ConsoleRouting&) = delete;
+
+ private:
+  struct Route {
+    std::ostream* stream = nullptr;
+    std::streambuf* own = nullptr;  // the stream's buffer before
+    std::unique_ptr<Utf16Buffer> console;
+  };
+  std::array<Route, 2> routes_;
 };
-ConsoleRouting RouteToConsoles(std::ostream& out, std::ostream& err,
-                               const ConsoleProbe& isConsole = IsConsole,
-                               const ConsoleSink& sinkFor = WriteToConsole);
 
 }  // namespace kelvora::quote

@@ -91,8 +91,7 @@ int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   // The command line's own texts (help, usage errors) in Chinese, like ours.
   kelvora::identity::EnsureToolkitTranslations();
-  const kelvora::quote::ConsoleRouting consoles =
-      kelvora::quote::RouteToConsoles(std::cout, std::cerr);
+  const kelvora::quote::ConsoleRouting consoles(std::cout, std::cerr);
   const int status =
       kelvora::quote::RunQuote(QCoreApplication::arguments(), std::cin, std::cout, std::cerr);
   std::cout.flush();

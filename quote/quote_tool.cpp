@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <istream>
@@ -66,11 +67,43 @@ struct Edit {
   std::string text;
 };
 
-// One sheet to price: where it came from, as the user named it.
+// One sheet to price: where it came from, as the user named it; or a
+// wildcard that matched no file, which is said in its turn.
 struct Source {
-  enum Kind { kNew, kStdin, kFile } kind;
+  enum Kind { kNew, kStdin, kFile, kNoMatch } kind;
   std::string name;  // the FILE argument; "-" for standard input
 };
+
+// The sheets a FILE argument names. On Windows the shell hands a program
+// its wildcards as typed, and the program expands them, as Windows
+// programs do: a `*` or `?` in the last component of the path names the
+// regular files of that folder whose names match it (in any case), sorted
+// by name as Windows sorts them, each named as if typed. Elsewhere the
+// shell has expanded them, and a `*` left is part of a name.
+void AddSources(const QString& argument, std::vector<Source>& sources) {
+  if (argument == QStringLiteral("-")) {
+    sources.push_back({Source::kStdin, argument.toStdString()});
+    return;
+  }
+#ifdef _WIN32
+  // The folder part ends at the last separator, or after a drive's colon.
+  qsizetype cut = std::max(argument.lastIndexOf(QChar('/')), argument.lastIndexOf(QChar('\\')));
+  if (cut < 0 && argument.size() >= 2 && argument[1] == QChar(':')) cut = 1;
+  const QString folder = argument.left(cut + 1);
+  QString pattern = argument.mid(cut + 1);
+  if (pattern.contains(QChar('*')) || pattern.contains(QChar('?'))) {
+    // A bracket is a character of the name on Windows, a set for QDir.
+    pattern.replace(QStringLiteral("["), QStringLiteral("[[]"));
+    const QStringList names = QDir(folder.isEmpty() ? QStringLiteral(".") : folder)
+                                  .entryList({pattern}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    if (names.isEmpty()) sources.push_back({Source::kNoMatch, argument.toStdString()});
+    for (const QString& name : names)
+      sources.push_back({Source::kFile, (folder + name).toStdString()});
+    return;
+  }
+#endif
+  sources.push_back({Source::kFile, argument.toStdString()});
+}
 
 // The name a sheet is written under into --out's folder.
 QString OutputName(const Source& source) {
@@ -80,6 +113,8 @@ QString OutputName(const Source& source) {
       return QStringLiteral("new") + extension;
     case Source::kStdin:
       return QStringLiteral("stdin") + extension;
+    case Source::kNoMatch:
+      return {};
     case Source::kFile:
       break;
   }
@@ -498,10 +533,7 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
 
   std::vector<Source> sources;
   if (parser.isSet(newSheet)) sources.push_back({Source::kNew, {}});
-  for (const QString& file : parser.positionalArguments()) {
-    sources.push_back(
-        {file == QStringLiteral("-") ? Source::kStdin : Source::kFile, file.toStdString()});
-  }
+  for (const QString& file : parser.positionalArguments()) AddSources(file, sources);
   if (sources.empty()) return usage(QStringLiteral("没有报价单：请给出 FILE、- 或 --new"));
   // Two sheets written under one name would leave only one of them.
   const std::array<std::tuple<const char*, const QString*, QString (*)(const Source&)>, 2> outputs{{
@@ -516,8 +548,10 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
     constexpr Qt::CaseSensitivity kNames = Qt::CaseSensitive;
 #endif
     for (std::size_t i = 0; i < sources.size(); ++i) {
+      if (sources[i].kind == Source::kNoMatch) continue;
       for (std::size_t j = 0; j < i; ++j) {
-        if (nameOf(sources[i]).compare(nameOf(sources[j]), kNames) == 0) {
+        if (sources[j].kind != Source::kNoMatch &&
+            nameOf(sources[i]).compare(nameOf(sources[j]), kNames) == 0) {
           return usage(QStringLiteral("%1 %2：%3 与 %4 都会写成 %5")
                            .arg(QString::fromLatin1(option), *folder,
                                 QString::fromStdString(sources[j].name),
@@ -556,6 +590,11 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
   });
   for (std::size_t i = 0; i < sources.size(); ++i) {
     const Source& source = sources[i];
+    if (source.kind == Source::kNoMatch) {
+      Say(err, quotation::QuotationError(source.name, "没有相符的文件"));
+      status = kExitFileFailed;
+      continue;
+    }
     quotation::QuotationModel model;
     if (source.kind != Source::kNew) {
       std::string error;

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <array>
 #include <cerrno>
 #include <sstream>
 #include <streambuf>
@@ -487,7 +488,7 @@ TEST(Console, OnlyAConsoleReceivesUtf16) {
     std::stringbuf errBytes;
     std::ostream out(&outBytes);
     std::ostream err(&errBytes);
-    const ConsoleRouting routing = RouteToConsoles(
+    const ConsoleRouting routing(
         out, err, [](int stream) { return stream == 1; },
         [&console](int) {
           return [&console](const char16_t* t, std::size_t n) {
@@ -503,9 +504,100 @@ TEST(Console, OnlyAConsoleReceivesUtf16) {
     EXPECT_EQ(console, expected);
     EXPECT_EQ(outBytes.str(), "");
     EXPECT_EQ(errBytes.str(), text);
-    out.rdbuf(&outBytes);
   }
 }
+
+// The runtime flushes std::cout and std::cerr once more after main() has
+// returned: when the routing ends, each routed stream has had what it holds
+// sent and has its own buffer back, whichever of the two was a console.
+TEST(Console, AtItsEndEachStreamIsFlushedAndHasItsOwnBufferBack) {
+  for (const int consoles : {0b01, 0b10, 0b11}) {
+    SCOPED_TRACE(consoles);
+    std::array<std::u16string, 2> console;
+    std::stringbuf outBytes;
+    std::stringbuf errBytes;
+    std::ostream out(&outBytes);
+    std::ostream err(&errBytes);
+    {
+      const ConsoleRouting routing(
+          out, err, [consoles](int stream) { return (consoles >> (stream - 1) & 1) != 0; },
+          [&console](int stream) {
+            return [&console, stream](const char16_t* t, std::size_t n) {
+              console[static_cast<std::size_t>(stream - 1)].append(t, n);
+              return true;
+            };
+          });
+      out << "税17%";  // held in the console's buffer, never flushed here
+      err << "报价单";
+    }
+    EXPECT_EQ(out.rdbuf(), &outBytes);
+    EXPECT_EQ(err.rdbuf(), &errBytes);
+    EXPECT_EQ(console[0], (consoles & 0b01) ? u"税17%" : u"");
+    EXPECT_EQ(console[1], (consoles & 0b10) ? u"报价单" : u"");
+    EXPECT_EQ(outBytes.str(), (consoles & 0b01) ? "" : "税17%");
+    EXPECT_EQ(errBytes.str(), (consoles & 0b10) ? "" : "报价单");
+    out << "x" << std::flush;  // what the runtime does at exit
+    EXPECT_EQ(outBytes.str(), (consoles & 0b01) ? "x" : "税17%x");
+  }
+}
+
+#ifdef _WIN32
+// The file each sheet of a json run came from, a line each.
+std::string FilesOf(const Outcome& run) {
+  QStringList files;
+  for (const std::string& line : Lines(run.out)) files << JsonLine(line).value("file").toString();
+  return files.join(QChar('\n')).toStdString();
+}
+
+// Windows leaves wildcards to the program: the regular files of the folder
+// whose names match the last component, in any case, sorted by name as
+// Windows sorts (B after a), each named as typed.
+TEST_F(QuoteTest, AWildcardNamesTheMatchingFilesOfItsFolderByName) {
+  for (const char* name : {"a.kvq", "B.kvq", "d[1].kvq"}) Write(name, {});
+  QFile(dir_.filePath("c.txt")).open(QIODevice::WriteOnly);
+  ASSERT_TRUE(QDir(dir_.path()).mkdir("e.kvq"));
+  const QString native = QDir::toNativeSeparators(dir_.path()) + QChar('\\');
+  const struct {
+    QString pattern;
+    QStringList files;
+  } kCases[] = {
+      {dir_.filePath("*.kvq"),
+       {dir_.filePath("a.kvq"), dir_.filePath("B.kvq"), dir_.filePath("d[1].kvq")}},
+      {dir_.filePath("?.kvq"), {dir_.filePath("a.kvq"), dir_.filePath("B.kvq")}},
+      {native + "*.KVQ", {native + "a.kvq", native + "B.kvq", native + "d[1].kvq"}},
+      {dir_.filePath("d[1]*"), {dir_.filePath("d[1].kvq")}},
+      {dir_.filePath("a.kvq"), {dir_.filePath("a.kvq")}},
+  };
+  for (const auto& [pattern, files] : kCases) {
+    SCOPED_TRACE(pattern.toStdString());
+    const Outcome run = Quote({"--format", "json", pattern});
+    EXPECT_EQ(run.status, kExitOk) << run.err;
+    EXPECT_EQ(FilesOf(run), files.join(QChar('\n')).toStdString());
+  }
+}
+
+TEST_F(QuoteTest, AWildcardThatMatchesNothingIsOneLineNamingItAndTheOthersGoOn) {
+  const QString a = Write("a.kvq", {});
+  const QString none = dir_.filePath("none*.kvq");
+  const Outcome run = Quote({"--format", "json", none, a});
+  EXPECT_EQ(run.status, kExitFileFailed);
+  EXPECT_EQ(Lines(run.err), std::vector<std::string>{"kelvora-quote: 报价单 " + none.toStdString() +
+                                                     "：没有相符的文件"});
+  EXPECT_EQ(FilesOf(run), a.toStdString());
+}
+#else
+// Here the shell expands wildcards: a `*` that reaches the program is part
+// of a name, also where files would match it.
+TEST_F(QuoteTest, AWildcardIsPartOfAName) {
+  Write("a.kvq", {});
+  const Outcome run = Quote({"--format", "json", dir_.filePath("*.kvq")});
+  EXPECT_EQ(run.status, kExitFileFailed);
+  const auto errors = Lines(run.err);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find(dir_.filePath("*.kvq").toStdString()), std::string::npos) << errors[0];
+  EXPECT_EQ(run.out, "");
+}
+#endif
 
 TEST_F(QuoteTest, AFailedFileIsOneLineNamingItAndTheOthersGoOn) {
   const QString good = Write("good.kvq", {});
