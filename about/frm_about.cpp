@@ -179,10 +179,7 @@ FrmAbout::FrmAbout(sysinfo::Registry& registry, sysinfo::ProcessLayer& processes
 
 void FrmAbout::Load() {
   setWindowTitle(QStringLiteral("关于 ") + Title());
-  version_->setText(QStringLiteral("版本 %1.%2.%3")
-                        .arg(identity::kVersionMajor)
-                        .arg(identity::kVersionMinor)
-                        .arg(identity::kVersionRevision));
+  version_->setText(QStringLiteral("版本 ") + QString::fromUtf8(identity::kVersion));
   title_->setText(Title());
   title_->adjustSize();
 }

@@ -73,13 +73,14 @@ install(CODE "
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME Kelvora)
 set(CPACK_PACKAGE_VENDOR ${KELVORA_COMPANY_NAME})
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+# The version in four numbers, as the programs' version information has it.
+set(CPACK_PACKAGE_VERSION ${KELVORA_VERSION_TEXT})
 
 # The installer: per machine into Program Files\Kelvora, in Chinese.
 list(APPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR}/nsis)
 set(CPACK_PACKAGE_INSTALL_DIRECTORY Kelvora)
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Kelvora)
-set(CPACK_NSIS_DISPLAY_NAME "${KELVORA_WINDOW_TITLE}")
+set(CPACK_NSIS_DISPLAY_NAME "${KELVORA_PRODUCT_NAME}")
 set(CPACK_NSIS_MUI_ICON ${KELVORA_ICON_ICO})
 set(CPACK_NSIS_MUI_UNIICON ${KELVORA_ICON_ICO})
 set(CPACK_NSIS_HELP_LINK "https://${KELVORA_WEB_ADDRESS}")
@@ -106,7 +107,7 @@ set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 add_custom_target(installer
                   COMMAND ${CMAKE_CPACK_COMMAND} -G NSIS64 -B ${PROJECT_BINARY_DIR}/package/nsis
                   COMMAND ${CMAKE_COMMAND} -E copy
-                          ${PROJECT_BINARY_DIR}/package/nsis/Kelvora-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME}-setup.exe
+                          ${PROJECT_BINARY_DIR}/package/nsis/Kelvora-${KELVORA_VERSION_TEXT}-${CPACK_SYSTEM_NAME}-setup.exe
                           ${PROJECT_BINARY_DIR}/
                   WORKING_DIRECTORY ${PROJECT_BINARY_DIR} VERBATIM)
 add_dependencies(installer kelvora kelvora-quote)

@@ -2,14 +2,19 @@
 # The installer as an administrator deploys it, in a fresh Wine prefix that
 # knows nothing of the build: a silent install puts the program into
 # Program Files\Kelvora, a Start-menu shortcut to it, the .kvq association
-# and an entry in Apps; a quotation whose name has Chinese and a blank opens
+# and an entry in Apps whose name and version are the product name and the
+# version of the installer and of the programs it installed, as Windows reads
+# their version information; a quotation whose name has Chinese and a blank opens
 # through the association in a window titled with its name; an installer
 # numbered higher replaces the first in place; the silent uninstall leaves
 # nothing of ours behind.
-# Usage: KELVORA_WINDOW_TITLE=TITLE windows_installer_test.sh BUILD-DIR WINE-RUN
+# Usage: KELVORA_WINDOW_TITLE=TITLE KELVORA_VERSION=A.B.C.D KELVORA_PRODUCT_NAME=NAME \
+#        windows_installer_test.sh BUILD-DIR WINE-RUN WIN-PROBE.exe
 set -euo pipefail
-build=$(cd "$1" && pwd) run=$(realpath "$2")
+build=$(cd "$1" && pwd) run=$(realpath "$2") probe=$(realpath "$3")
 title=${KELVORA_WINDOW_TITLE:?the window title, from the test environment}
+version=${KELVORA_VERSION:?the version of the build, from the test environment}
+product=${KELVORA_PRODUCT_NAME:?the product name of the build, from the test environment}
 
 if [ -z "${KELVORA_IN_XVFB:-}" ]; then
   export KELVORA_IN_XVFB=1
@@ -35,6 +40,18 @@ reg() {
   raw=$(LC_ALL=zh_CN.UTF-8 "$run" reg query "$@" /reg:64 </dev/null 2>/dev/null) || return 0
   printf '%s\n' "$raw" | iconv -f GBK -t UTF-8 | tr -d '\r'
 }
+# One text value of a key, as reg query shows it ("    NAME    REG_SZ    TEXT").
+reg_text() {
+  reg "$1" /v "$2" | sed -n "s/^ *$2    REG_SZ    //p"
+}
+# A file's version information as the probe reads it through Windows: its
+# ProductName, FileVersion and ProductVersion texts and its file and product
+# version numbers, one line.
+version_info() {
+  local info
+  mapfile -t info < <("$run" "$probe" version "Z:${1//\//\\}" </dev/null 2>/dev/null | tr -d '\r')
+  printf '%s|%s|%s|%s|%s\n' "${info[1]:-}" "${info[5]:-}" "${info[6]:-}" "${info[7]:-}" "${info[8]:-}"
+}
 
 (cd "$build" && cpack -G NSIS64 -B "$work/first" >"$work/cpack.log" 2>&1) || fail "cpack: $(tail -5 "$work/cpack.log")"
 (cd "$build" && cpack -G NSIS64 -B "$work/later" -D CPACK_PACKAGE_VERSION=99.0.0.0 >>"$work/cpack.log" 2>&1) ||
@@ -42,6 +59,11 @@ reg() {
 first=$(find "$work/first" -maxdepth 1 -name 'Kelvora-*-setup.exe' | head -n 1)
 later=$(find "$work/later" -maxdepth 1 -name 'Kelvora-99.0.0.0-*-setup.exe' | head -n 1)
 [ -n "$first" ] && [ -n "$later" ] || fail "no installer made"
+[ "$(basename "$first")" = "Kelvora-$version-windows-x64-setup.exe" ] ||
+  fail "the installer is named $(basename "$first"), not after version $version"
+want="$product|$version|$version|$version|$version"
+[ "$(version_info "$first")" = "$want" ] ||
+  fail "the installer's version information: $(version_info "$first"), wants $want"
 
 "$run" "$first" /S </dev/null >/dev/null 2>&1 || fail "the silent install failed"
 drive=$KELVORA_WINEPREFIX/drive_c
@@ -64,6 +86,13 @@ for value in DisplayName DisplayVersion Publisher DisplayIcon HelpLink Estimated
   [[ $entry == *" $value "* ]] || fail "the Apps entry lacks $value: $entry"
 done
 [[ $entry == *"DisplayName    REG_SZ    $title"* ]] || fail "the Apps entry is not named $title: $entry"
+# Apps names the product and its version as the installed programs do.
+shown="$(reg_text "$apps" DisplayName)|$(reg_text "$apps" DisplayVersion)"
+[ "$shown" = "$product|$version" ] || fail "the Apps entry shows $shown, wants $product|$version"
+for installed in "$program" "$folder/kelvora-quote.exe"; do
+  [ "$(version_info "$installed")" = "$want" ] ||
+    fail "$(basename "$installed") as installed: $(version_info "$installed"), wants $want"
+done
 
 # A quotation opened through its association, as a double-click does.
 quotation="$work/报价 单.kvq"
@@ -75,7 +104,7 @@ stop
 
 # A later version replaces the first: one folder, one entry, its version.
 "$run" "$later" /S </dev/null >/dev/null 2>&1 || fail "the later install failed"
-[[ $(reg "$apps" /v DisplayVersion) == *99.0.0.0* ]] || fail "the Apps entry is not the later version"
+[ "$(reg_text "$apps" DisplayVersion)" = 99.0.0.0 ] || fail "the Apps entry is not the later version"
 [ "$(reg 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s | grep -c "DisplayName    REG_SZ    $title")" -eq 1 ] ||
   fail "two entries in Apps"
 [ "$(find "$drive" -name 'Kelvora成本核算与报价助手.exe' | wc -l)" -eq 1 ] || fail "two copies installed"

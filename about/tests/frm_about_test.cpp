@@ -20,6 +20,12 @@ QString WebAddress() {
                            static_cast<qsizetype>(kelvora::identity::kWebAddress.size()));
 }
 
+// The version line: the build's four-part version, as the version
+// information of the Windows programs and the entry in Apps spell it.
+QString Version() {
+  return QStringLiteral("版本 ") + QStringLiteral(KELVORA_BUILD_VERSION);
+}
+
 }  // namespace
 
 // Receives the URLs that the about box opens.
@@ -67,7 +73,7 @@ class FrmAboutTest : public QObject {
     FrmAbout* w = show();
     QVERIFY(w);
     QCOMPARE(w->windowTitle(), QStringLiteral("关于 Kelvora"));
-    QCOMPARE(child<QLabel>("lblVersion")->text(), QStringLiteral("版本 1.0.2"));
+    QCOMPARE(child<QLabel>("lblVersion")->text(), Version());
     QCOMPARE(child<QLabel>("lblTitle")->text(), QStringLiteral("Kelvora"));
     QCOMPARE(child<QLabel>("Label1")->text(),
              QStringLiteral("需要更多详尽的软件服务请登录") + WebAddress());
@@ -123,7 +129,7 @@ class FrmAboutTest : public QObject {
     QTRY_VERIFY(!w);  // unloaded
     FrmAbout* again = show();
     QVERIFY(again);
-    QCOMPARE(child<QLabel>("lblVersion")->text(), QStringLiteral("版本 1.0.2"));
+    QCOMPARE(child<QLabel>("lblVersion")->text(), Version());
   }
 
   void tab_order_is_ok_picture_sysinfo() {

@@ -30,7 +30,6 @@ winpath="Z:${program//\//\\}"
 mapfile -t version < <("$run" "$probe" version "$winpath" </dev/null 2>/dev/null | tr -d '\r')
 [ "${version[0]:-}" = "$(basename "$program")" ] ||
   { echo "FAIL: version information names '${version[0]:-}', the file is $(basename "$program")"; exit 1; }
-[ "${version[1]:-}" = "Kelvora 之成本预算" ] || { echo "FAIL: product name '${version[1]:-}'"; exit 1; }
 [ "${version[2]:-}" = "$title" ] || { echo "FAIL: file description '${version[2]:-}'"; exit 1; }
 [[ ${version[3]:-} == "© "[0-9][0-9][0-9][0-9]" ${version[4]:-}" && -n ${version[4]:-} ]] ||
   { echo "FAIL: copyright '${version[3]:-}' of company '${version[4]:-}'"; exit 1; }

@@ -5,8 +5,10 @@
 //                            whether it is the foreground window;
 //   win_probe version FILE   the file's version information: its
 //                            OriginalFilename, ProductName, FileDescription,
-//                            LegalCopyright, CompanyName and FileVersion, a
-//                            line each.
+//                            LegalCopyright, CompanyName, FileVersion and
+//                            ProductVersion texts (an empty line for one it
+//                            lacks), then its file and product version
+//                            numbers as "A.B.C.D", a line each.
 // Text goes out as UTF-8.
 
 #include <windows.h>
@@ -58,25 +60,39 @@ int Version(const wchar_t* file) {
   if (size == 0) return 1;
   std::vector<BYTE> info(size);
   if (!GetFileVersionInfoW(file, 0, size, info.data())) return 1;
-  for (const wchar_t* name : {L"OriginalFilename", L"ProductName", L"FileDescription",
-                              L"LegalCopyright", L"CompanyName", L"FileVersion"}) {
-    // The block of the first language the file lists.
-    struct Translation {
-      WORD language, codePage;
-    }* translation = nullptr;
-    UINT length = 0;
-    if (!VerQueryValueW(info.data(), L"\\VarFileInfo\\Translation",
-                        reinterpret_cast<void**>(&translation), &length) ||
-        length < sizeof *translation) {
-      return 1;
-    }
+  // The block of the first language the file lists.
+  struct Translation {
+    WORD language, codePage;
+  }* translation = nullptr;
+  UINT length = 0;
+  if (!VerQueryValueW(info.data(), L"\\VarFileInfo\\Translation",
+                      reinterpret_cast<void**>(&translation), &length) ||
+      length < sizeof *translation) {
+    return 1;
+  }
+  for (const wchar_t* name :
+       {L"OriginalFilename", L"ProductName", L"FileDescription", L"LegalCopyright", L"CompanyName",
+        L"FileVersion", L"ProductVersion"}) {
     wchar_t path[64];
     swprintf(path, 64, L"\\StringFileInfo\\%04x%04x\\%ls", translation->language,
              translation->codePage, name);
     wchar_t* value = nullptr;
-    if (!VerQueryValueW(info.data(), path, reinterpret_cast<void**>(&value), &length)) return 1;
-    PrintUtf8(value);
+    // A value the file lacks is an empty line.
+    if (!VerQueryValueW(info.data(), path, reinterpret_cast<void**>(&value), &length)) {
+      value = nullptr;
+    }
+    PrintUtf8(value ? std::wstring(value) : std::wstring());
   }
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  if (!VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) ||
+      length < sizeof *fixed) {
+    return 1;
+  }
+  const auto print = [](DWORD high, DWORD low) {
+    std::printf("%lu.%lu.%lu.%lu\n", high >> 16, high & 0xffff, low >> 16, low & 0xffff);
+  };
+  print(fixed->dwFileVersionMS, fixed->dwFileVersionLS);
+  print(fixed->dwProductVersionMS, fixed->dwProductVersionLS);
   return 0;
 }
 

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The version information of each Windows program, read back by Windows
+# itself (GetFileVersionInfoW and VerQueryValueW, in the probe): the file and
+# product version numbers and texts are the build's one version, the
+# product name is the build's one product name, and the description says
+# which program it is.
+# Usage: KELVORA_VERSION=A.B.C.D KELVORA_PRODUCT_NAME=NAME \
+#        version_info_wine.sh WINE-RUN WIN-PROBE.exe PROGRAM.exe DESCRIPTION [PROGRAM.exe DESCRIPTION]...
+set -euo pipefail
+run=$1 probe=$2
+shift 2
+want_version=${KELVORA_VERSION:?the version of the build, from the test environment}
+want_product=${KELVORA_PRODUCT_NAME:?the product name of the build, from the test environment}
+[[ $want_version =~ ^[0-9]+\.[0-9]+\.[0-9]+\.[0-9]+$ ]] || { echo "FAIL: the build's version $want_version is not four numbers"; exit 1; }
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+descriptions=()
+while [ $# -ge 2 ]; do
+  program=$1 description=$2
+  shift 2
+  name=$(basename "$program")
+  mapfile -t info < <("$run" "$probe" version "Z:${program//\//\\}" </dev/null 2>/dev/null | tr -d '\r')
+  [ "${#info[@]}" -eq 9 ] || { fail "$name: no version information (${info[*]:-nothing})"; continue; }
+  [ "${info[0]}" = "$name" ] || fail "$name: OriginalFilename '${info[0]}'"
+  [ "${info[1]}" = "$want_product" ] || fail "$name: ProductName '${info[1]}', the product is '$want_product'"
+  [ "${info[2]}" = "$description" ] || fail "$name: FileDescription '${info[2]}', wants '$description'"
+  [ "${info[5]}" = "$want_version" ] || fail "$name: FileVersion '${info[5]}', the build's is $want_version"
+  [ "${info[6]}" = "$want_version" ] || fail "$name: ProductVersion '${info[6]}', the build's is $want_version"
+  [ "${info[7]}" = "$want_version" ] || fail "$name: FILEVERSION ${info[7]}, the build's is $want_version"
+  [ "${info[8]}" = "$want_version" ] || fail "$name: PRODUCTVERSION ${info[8]}, the build's is $want_version"
+  for seen in "${descriptions[@]}"; do
+    [ "$seen" != "${info[2]}" ] || fail "$name: the same FileDescription as another program: $seen"
+  done
+  descriptions+=("${info[2]}")
+done
+[ $# -eq 0 ] || { echo "usage: a DESCRIPTION for each PROGRAM"; exit 2; }
+[ "$failures" -eq 0 ] || exit 1
+echo "PASS: ${#descriptions[@]} programs carry version $want_version of '$want_product', each with its own description"
