@@ -14,9 +14,21 @@ namespace {
 
 using kelvora::testing::BrokenSettings;
 
+// Settings of the test's own: a folder where they are a file; on Windows,
+// where they are the registry's, the program's key emptied first, since
+// the suites that ran before kept theirs there.
+void FreshSettings(const QTemporaryDir& dir) {
+  FreshSettings(dir);
+#ifdef _WIN32
+  QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Kelvora"),
+            QStringLiteral("Kelvora"))
+      .clear();
+#endif
+}
+
 TEST(SettingsStore, KeepsTheSenderWhereTheProgramAlwaysKeptIt) {
   QTemporaryDir dir;
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+  FreshSettings(dir);
   SettingsStore store;
   const Sender fresh = store.ReadSender();
   EXPECT_EQ(fresh.name, std::string(identity::kCompanyName));
@@ -40,7 +52,7 @@ TEST(SettingsStore, KeepsTheSenderWhereTheProgramAlwaysKeptIt) {
 
 TEST(SettingsStore, ATextLongerThanAFieldIsCutToTheField) {
   QTemporaryDir dir;
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+  FreshSettings(dir);
   SettingsStore store;
   Sender sender;
   sender.address.assign(kMaxFieldLength + 1, 'x');
