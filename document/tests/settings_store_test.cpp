@@ -18,7 +18,7 @@ using kelvora::testing::BrokenSettings;
 // where they are the registry's, the program's key emptied first, since
 // the suites that ran before kept theirs there.
 void FreshSettings(const QTemporaryDir& dir) {
-  FreshSettings(dir);
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
 #ifdef _WIN32
   QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Kelvora"),
             QStringLiteral("Kelvora"))
