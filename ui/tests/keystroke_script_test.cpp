@@ -48,7 +48,7 @@ class KeystrokeScriptTest : public QObject {
     FrmCostList window;
     window.Load();
     window.Open();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(QTest::qWaitForWindowActive(&window, kelvora::ui::testing::kActivation));
     std::mt19937 rng(seed);
     auto next = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
 

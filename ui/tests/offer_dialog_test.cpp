@@ -331,7 +331,7 @@ class OfferDialogTest : public QObject {
       // Active again once a message box of the settings has been answered.
       QTest::qWait(20);
       dialog().activateWindow();
-      QVERIFY(QTest::qWaitForWindowActive(&dialog()));
+      QVERIFY(QTest::qWaitForWindowActive(&dialog(), kelvora::ui::testing::kActivation));
       TypeOver(edit("sender.telephone"), QString::fromLatin1(telephone));
       QTest::keyClick(edit("sender.telephone"), Qt::Key_Tab);
       QVERIFY2(dialog().note().startsWith(QStringLiteral("发件方未保存（设置无法保存：")),

@@ -17,6 +17,9 @@
 
 namespace kelvora::ui::testing {
 
+// How long a test waits for a window to become active.
+inline constexpr int kActivation = 30000;
+
 // The main window after its Load step, shown and activated as at start-up.
 inline std::unique_ptr<FrmCostList> OpenedWindow() {
   auto window = std::make_unique<FrmCostList>();
@@ -36,7 +39,9 @@ class WindowUnderTest {
     QStandardPaths::setTestModeEnabled(true);
     modals_ = std::make_unique<kelvora::testing::ModalWatch>();
     window_ = OpenedWindow();
-    return QTest::qWaitForWindowActive(window_.get());
+    // Returns as soon as the window is active; under Wine on a busy machine
+    // that may take longer than the toolkit's five seconds.
+    return QTest::qWaitForWindowActive(window_.get(), kActivation);
   }
   // False if a dialog came up that the test did not take from the watch.
   bool Close() {
