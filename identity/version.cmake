@@ -1,28 +1,28 @@
 # kelvora_version_text(VERSION OUT)
 # The program's one version text, made from project(VERSION): four numbers
-# without leading zeros, the parts project(VERSION) leaves out being 0
+# without leading zeros, the numbers project(VERSION) leaves out being 0
 # ("1.0.3" -> "1.0.3.0", "1.02.0.2" -> "1.2.0.2"). OUT is the text,
 # OUT_MAJOR, OUT_MINOR, OUT_PATCH and OUT_TWEAK its numbers. Windows
-# numbers a file's version in four parts of 16 bits each, so a part above
+# numbers a file's version in four numbers of 16 bits each, so one above
 # 65535 is refused.
 function(kelvora_version_text version out)
   if(NOT version MATCHES "^[0-9]+(\\.[0-9]+)?(\\.[0-9]+)?(\\.[0-9]+)?$")
     message(FATAL_ERROR "version ${version}: one to four numbers, please")
   endif()
-  string(REPLACE "." ";" parts "${version}")
-  list(LENGTH parts count)
+  string(REPLACE "." ";" given "${version}")
+  list(LENGTH given count)
   while(count LESS 4)
-    list(APPEND parts 0)
+    list(APPEND given 0)
     math(EXPR count "${count} + 1")
   endwhile()
   set(numbers "")
-  foreach(part IN LISTS parts)
-    string(REGEX REPLACE "^0+([0-9])" "\\1" part "${part}")
-    string(LENGTH "${part}" digits)
-    if(digits GREATER 5 OR part GREATER 65535)
-      message(FATAL_ERROR "version ${version}: ${part} is more than Windows numbers (65535)")
+  foreach(number IN LISTS given)
+    string(REGEX REPLACE "^0+([0-9])" "\\1" number "${number}")
+    string(LENGTH "${number}" digits)
+    if(digits GREATER 5 OR number GREATER 65535)
+      message(FATAL_ERROR "version ${version}: ${number} is more than Windows numbers (65535)")
     endif()
-    list(APPEND numbers ${part})
+    list(APPEND numbers ${number})
   endforeach()
   list(GET numbers 0 major)
   list(GET numbers 1 minor)

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 #include "quotation/refusals.h"
 
@@ -129,29 +131,65 @@ void PutBack(AtomicFile& file) {
 
 }  // namespace
 
-bool IsTemporaryOf(const QString& name, const QString& target) {
-  const qsizetype start = 1 + target.size() + kMark.size();
-  if (name.size() != start + kRandomLength + kEnding.size() || !name.startsWith(QLatin1Char('.')) ||
-      !QStringView(name).sliced(1).startsWith(target + kMark) || !name.endsWith(kEnding)) {
-    return false;
+namespace {
+
+// The file name a name of the temporary's shape is the temporary of
+// (".q.kvq.kelvora-Ab3xZ9.tmp" -> "q.kvq"), or empty for any other name.
+QStringView TemporaryOf(QStringView name) {
+  const qsizetype tail = kMark.size() + kRandomLength + kEnding.size();
+  if (name.size() <= 1 + tail || !name.startsWith(QLatin1Char('.')) || !name.endsWith(kEnding)) {
+    return {};
   }
-  const QStringView random = QStringView(name).sliced(start, kRandomLength);
-  return std::all_of(random.begin(), random.end(),
-                     [](QChar c) { return c.unicode() < 0x80 && (c.isLetterOrNumber()); });
+  const qsizetype mark = name.size() - tail;
+  if (!name.sliced(mark).startsWith(kMark)) return {};
+  const QStringView random = name.sliced(mark + kMark.size(), kRandomLength);
+  const bool shaped = std::all_of(random.begin(), random.end(), [](QChar c) {
+    return c.unicode() < 0x80 && c.isLetterOrNumber();
+  });
+  return shaped ? name.sliced(1, mark - 1) : QStringView();
+}
+
+// The temporaries of the files of a folder, as the first save into it in
+// this run found them: the folder is read once a run, not once a save (a
+// batch saves a thousand files into one). What later saves of this run
+// leave behind they remove themselves, when they fail.
+QStringList TakeTemporariesOf(const QString& folder, const QString& target) {
+  static std::mutex guard;
+  static std::map<QString, QStringList> found;
+  const std::lock_guard lock(guard);
+  const auto [place, first] = found.try_emplace(folder);
+  QStringList& names = place->second;
+  if (first) {
+    // Every name of the folder compared as text: no wildcard or pattern
+    // is made of a file name, which may hold any character.
+    QDirIterator entries(folder,
+                         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (entries.hasNext()) {
+      entries.next();
+      if (!TemporaryOf(entries.fileName()).isEmpty()) names << entries.fileName();
+    }
+  }
+  QStringList mine;
+  names.removeIf([&](const QString& name) {
+    if (TemporaryOf(name) != target) return false;
+    mine << name;
+    return true;
+  });
+  return mine;
+}
+
+}  // namespace
+
+bool IsTemporaryOf(const QString& name, const QString& target) {
+  return !target.isEmpty() && TemporaryOf(name) == target;
 }
 
 void RemoveLeftTemporaries(const QString& target) {
   const QFileInfo info(target);
-  const QString name = info.fileName();
+  const QString folder = info.absolutePath();
   const QDateTime now = QDateTime::currentDateTimeUtc();
-  // Every name of the folder compared as text: no wildcard or pattern is
-  // made of a file name, which may hold any character.
-  QDirIterator entries(info.absolutePath(),
-                       QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-  while (entries.hasNext()) {
-    entries.next();
-    if (!IsTemporaryOf(entries.fileName(), name)) continue;
-    const QFileInfo left(entries.filePath());
+  for (const QString& name : TakeTemporariesOf(folder, info.fileName())) {
+    const QFileInfo left(QDir(folder).filePath(name));
     if (left.isSymbolicLink() || !left.isFile()) continue;
     const qint64 age = left.lastModified().toUTC().secsTo(now);
     const qint64 inUse = std::chrono::seconds(kTemporaryInUse).count();

@@ -91,7 +91,8 @@ bool IsTemporaryOf(const QString& name, const QString& target);
 inline constexpr std::chrono::minutes kTemporaryInUse{10};
 // Removes what killed saves of `target` left beside it: regular files of
 // exactly the temporary's shape for that target, not modified for
-// kTemporaryInUse. Nothing else is touched.
+// kTemporaryInUse. Nothing else is touched. The folder is read at the
+// first save into it of a run.
 void RemoveLeftTemporaries(const QString& target);
 
 // Opens `file` (its name already set) for reading when it names a regular

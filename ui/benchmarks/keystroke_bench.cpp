@@ -13,7 +13,7 @@
 #include "ui/benchmarks/window_bench.h"
 #include "ui/frm_cost_list.h"
 #include "ui/recovery_copy.h"
-#include "ui/tests/window_parts.h"
+#include "ui/tests/window_finders.h"
 
 using kelvora::ui::testing::EditOf;
 

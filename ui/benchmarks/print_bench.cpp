@@ -11,7 +11,7 @@
 #include "ui/benchmarks/window_bench.h"
 #include "ui/frm_cost_list.h"
 #include "ui/printing.h"
-#include "ui/tests/window_parts.h"
+#include "ui/tests/window_finders.h"
 
 using kelvora::ui::testing::Client;
 

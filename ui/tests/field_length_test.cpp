@@ -11,7 +11,7 @@
 #include "ui/field_edit.h"
 #include "ui/frm_cost_list.h"
 #include "ui/tests/window_fixture.h"
-#include "ui/tests/window_parts.h"
+#include "ui/tests/window_finders.h"
 
 using kelvora::ui::testing::EditOf;
 using kelvora::ui::testing::FieldBox;

@@ -20,7 +20,7 @@
 #include "resources/appearance.h"
 #include "ui/font_warm_up.h"
 #include "ui/tests/window_fixture.h"
-#include "ui/tests/window_parts.h"
+#include "ui/tests/window_finders.h"
 
 using kelvora::ui::testing::EditOf;
 

@@ -9,7 +9,7 @@
 
 #include "ui/frm_cost_list.h"
 #include "ui/tests/window_fixture.h"
-#include "ui/tests/window_parts.h"
+#include "ui/tests/window_finders.h"
 
 using kelvora::ui::testing::Client;
 using kelvora::ui::testing::Combo;

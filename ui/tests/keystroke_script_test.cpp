@@ -9,7 +9,7 @@
 #include "look/tests/modal_watch.h"
 #include "ui/frm_cost_list.h"
 #include "ui/tests/window_fixture.h"
-#include "ui/tests/window_parts.h"
+#include "ui/tests/window_finders.h"
 
 using kelvora::ui::testing::Combo;
 using kelvora::ui::testing::EditOf;

@@ -25,7 +25,7 @@
 #include "ui/printing.h"
 #include "ui/quotation_keeper.h"
 #include "ui/tests/window_fixture.h"
-#include "ui/tests/window_parts.h"
+#include "ui/tests/window_finders.h"
 
 using kelvora::ui::testing::EditOf;
 using kelvora::ui::testing::TypeOver;

@@ -13,7 +13,7 @@
 
 #include "look/tests/modal_watch.h"
 #include "ui/frm_cost_list.h"
-#include "ui/tests/window_parts.h"
+#include "ui/tests/window_finders.h"
 
 namespace kelvora::ui::testing {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The parts of the main window as a test or a benchmark finds them: by
+// The widgets of the main window as a test or a benchmark finds them: by
 // their control names, as a screen reader or a script would.
 
 #include <QAction>
