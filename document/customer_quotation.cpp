@@ -580,8 +580,21 @@ std::optional<Content> ContentOf(const CostSheet& sheet, const quotation::Offer&
                                  std::string& reason) {
   auto figures = FiguresOf(sheet, offer, language, date, reason);
   if (!figures) return std::nullopt;
-  const QDate day = figures->date;
-  return Content{std::move(*figures), offer, sender, language, day};
+  Content content;
+  content.date = figures->date;
+  content.lines.push_back(Line{offer.product,
+                               {},
+                               {},
+                               figures->quantity,
+                               figures->unitPrice,
+                               figures->amount,
+                               figures->foreignUnitPrice,
+                               figures->foreignAmount});
+  content.figures = std::move(*figures);
+  content.offer = offer;
+  content.sender = sender;
+  content.language = language;
+  return content;
 }
 
 bool WritePdf(const std::string& path, const CostSheet& sheet, const quotation::Offer& offer,

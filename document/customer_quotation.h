@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <QDate>
 #include <QString>
@@ -107,10 +108,57 @@ std::string Grouped(std::string_view twoDecimals);
 // left out. Every other text is returned as it is.
 QString Isolated(const QString& text);
 
+// One row of the document's table: the sheet's own product first, then
+// the offer's further lines. Figures are texts as the page shows them
+// (grouped, two decimals); a currency the document does not quote is left
+// empty.
+struct Line {
+  std::string description;  // the product or the typed text
+  std::string details;      // technical details, several lines, under it
+  std::string unit;         // as the language names it: "台", "set"
+  std::string quantity;     // as a number: "3"
+  std::string unitPrice;    // RMB with tax
+  std::string amount;
+  std::string foreignUnitPrice;
+  std::string foreignAmount;
+
+  bool operator==(const Line&) const = default;
+};
+
+// Which currency the document quotes in; the other, where there is one, is
+// at most a note with the rate.
+enum class Quoted { kBoth, kRmb, kForeign };
+
+// Under the lines: the total of each quoted currency, for RMB also its
+// part without tax and the tax, and each total in words.
+struct Totals {
+  std::string total;         // 合计 in RMB
+  std::string net;           // 不含税金额: total / (1 + rate), to the fen, half up
+  std::string tax;           // 税额: total - net
+  std::string words;         // 柒仟捌佰贰拾肆元零陆分
+  std::string foreignTotal;  // in the foreign currency
+  std::string foreignWords;  // SAY US DOLLARS ... ONLY
+
+  bool operator==(const Totals&) const = default;
+};
+
+// One term of the offer printed as a labelled line when it is given.
+struct Term {
+  std::string_view zh;  // "交货期"
+  std::string_view en;  // "Lead time"
+  std::string text;
+
+  bool operator==(const Term&) const = default;
+};
+
 // Everything the page shows.
 struct Content {
-  Figures figures;
-  quotation::Offer offer;
+  Figures figures;          // of the first line, the sheet's own
+  std::vector<Line> lines;  // at least the first
+  Quoted quoted = Quoted::kBoth;
+  Totals totals;
+  std::vector<Term> terms;  // only those given, in the order printed
+  quotation::Offer offer;   // the customer's texts, the remarks
   Sender sender;
   Language language = Language::kZh;
   QDate date;  // of the offer: figures.date
