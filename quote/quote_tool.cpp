@@ -23,6 +23,7 @@
 #include "calc/numeric_text.h"
 #include "document/customer_quotation.h"
 #include "document/settings_store.h"
+#include "prices/csv.h"
 #include "quotation/qt_text.h"
 #include "quotation/quotation_file.h"
 #include "quotation/quotation_model.h"
@@ -190,34 +191,9 @@ void WriteJson(std::ostream& out, const Source& source, const CostSheet& sheet) 
   out << line;
 }
 
-// A cell a spreadsheet would evaluate as a formula: one that begins with
-// =, +, -, @, a tab or a carriage return, unless it is a number as the
-// sheet reads one whole ("-5", "+3", "-.5").
-bool LooksLikeAFormula(std::string_view cell) {
-  return !cell.empty() &&
-         std::string_view("=+-@\t\r").find(cell.front()) != std::string_view::npos &&
-         !ReadWholeNumber(cell);
-}
-
-// RFC 4180: a cell holding a comma, a quote or a line break is quoted, its
-// quotes doubled; records end in CRLF. A quotation comes from someone else,
-// so a cell that would be a formula is written behind an apostrophe, which
-// spreadsheets show as text.
-void AppendCsvCell(std::string& row, std::string_view cell) {
-  const bool quoted = cell.find_first_of(",\"\r\n") != std::string_view::npos;
-  if (quoted) row += '"';
-  if (LooksLikeAFormula(cell)) row += '\'';
-  for (const char c : cell) {
-    if (quoted && c == '"') row += '"';
-    row += c;
-  }
-  if (quoted) row += '"';
-}
-
 void WriteCsvHeader(std::ostream& out) {
-  std::string row =
-      "\xEF\xBB\xBF"
-      "file";  // the byte-order mark: spreadsheets then read UTF-8
+  std::string row(csv::kByteOrderMark);  // spreadsheets then read UTF-8
+  row += "file";
   for (const FieldInfo& info : kFields) {
     row += ',';
     row.append(info.name);
@@ -228,14 +204,14 @@ void WriteCsvHeader(std::ostream& out) {
 
 void WriteCsv(std::ostream& out, const Source& source, const CostSheet& sheet) {
   std::string row;
-  if (source.kind != Source::kNew) AppendCsvCell(row, source.name);
+  if (source.kind != Source::kNew) csv::AppendCell(row, source.name);
   for (const FieldInfo& info : kFields) {
     row += ',';
-    AppendCsvCell(row, sheet.Text(info.field));
+    csv::AppendCell(row, sheet.Text(info.field));
   }
   for (int p = 1; p <= kWrittenPanels; ++p) {
     row += ',';
-    AppendCsvCell(row, sheet.PanelText(p));
+    csv::AppendCell(row, sheet.PanelText(p));
   }
   out << row << "\r\n";
 }
