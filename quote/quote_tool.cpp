@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <istream>
 #include <map>
 #include <mutex>
@@ -24,6 +25,8 @@
 #include "document/customer_quotation.h"
 #include "document/settings_store.h"
 #include "prices/csv.h"
+#include "prices/fill.h"
+#include "quotation/price_file.h"
 #include "quotation/qt_text.h"
 #include "quotation/quotation_file.h"
 #include "quotation/quotation_model.h"
@@ -385,13 +388,20 @@ struct CommandLine {
 
   QCommandLineParser parser;
   QString languageNames;  // "zh、en、zh-en"
-  QCommandLineOption help, newSheet, set, format, outDir, pdfDir, language, offer, sender;
+  QCommandLineOption help, newSheet, prices, priceDate, set, format, outDir, pdfDir, language,
+      offer, sender;
 };
 
 CommandLine::CommandLine()
     : languageNames(Listed(document::kLanguages)),
       help(parser.addHelpOption()),
       newSheet(QStringLiteral("new"), QStringLiteral("先以启动时的文本开一张报价单。")),
+      prices(QStringLiteral("prices"),
+             QStringLiteral("先按价格表 FILE（CSV）给每张报价单填单价，在 --set 之前。"),
+             QStringLiteral("FILE")),
+      priceDate(QStringLiteral("price-date"),
+                QStringLiteral("价格表的日期，如 2026-12-24（默认今天）。"),
+                QStringLiteral("DATE")),
       set(QStringLiteral("set"), QStringLiteral("依次把 TEXT 键入字段 FIELD（控件名）。"),
           QStringLiteral("FIELD=TEXT")),
       format(QStringLiteral("format"),
@@ -416,7 +426,8 @@ CommandLine::CommandLine()
              QStringLiteral("KEY=TEXT")) {
   parser.setApplicationDescription(
       QStringLiteral("为 Kelvora 报价单（%1 文件）重新核算。").arg(QtText(quotation::kExtension)));
-  parser.addOptions({newSheet, set, format, outDir, pdfDir, language, offer, sender});
+  parser.addOptions(
+      {newSheet, prices, priceDate, set, format, outDir, pdfDir, language, offer, sender});
   parser.addPositionalArgument(QStringLiteral("FILE"),
                                QStringLiteral("要读取的报价单；- 为标准输入。"),
                                QStringLiteral("[FILE|-]..."));
@@ -435,6 +446,8 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
   const QCommandLineOption& help = line.help;
   const QCommandLineOption& newSheet = line.newSheet;
   const QCommandLineOption& set = line.set;
+  const QCommandLineOption& pricesOption = line.prices;
+  const QCommandLineOption& priceDateOption = line.priceDate;
   const QCommandLineOption& format = line.format;
   const QCommandLineOption& outDir = line.outDir;
   const QCommandLineOption& pdfDir = line.pdfDir;
@@ -476,6 +489,23 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
                        .arg(value.left(eq), QtText(quotation::TooLong("文本", kMaxFieldLength))));
     }
     edits.push_back({*field, value.mid(eq + 1).toStdString()});
+  }
+
+  const QDateTime now = QDateTime::currentDateTime();
+  prices::Day priceDay{std::chrono::year(now.date().year()),
+                       std::chrono::month(static_cast<unsigned>(now.date().month())),
+                       std::chrono::day(static_cast<unsigned>(now.date().day()))};
+  if (parser.isSet(priceDateOption)) {
+    const auto day = prices::ReadDay(parser.value(priceDateOption).toStdString());
+    if (!day) {
+      return usage(
+          QStringLiteral("--price-date %1：%2")
+              .arg(Cut(parser.value(priceDateOption)), QtText(quotation::NotADate("DATE"))));
+    }
+    if (!parser.isSet(pricesOption)) {
+      return usage(QStringLiteral("--price-date 须与 --prices 同用"));
+    }
+    priceDay = *day;
   }
 
   QString dir;
@@ -548,7 +578,28 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
     std::string unused;
     for (const auto& [key, text] : senderTexts) document::SetSenderText(sender, key, text, unused);
   }
-  const QDateTime now = QDateTime::currentDateTime();
+  // The price list, whole: a list with a refused row re-costs nothing, as
+  // nothing is taken from it unasked.
+  std::optional<prices::PriceList> priceList;
+  if (parser.isSet(pricesOption)) {
+    const std::string path = parser.value(pricesOption).toStdString();
+    prices::PriceImport read;
+    std::string error;
+    if (!quotation::ReadPriceFile(path, read, error)) {
+      Say(err, error);
+      return kExitFileFailed;
+    }
+    if (!read.refused.empty()) {
+      for (const prices::Refusal& refusal : read.refused) {
+        Say(err, quotation::PriceFileError(
+                     path, "第 " + std::to_string(refusal.line) + " 行：" + refusal.reason));
+      }
+      Say(err, quotation::PriceFileError(
+                   path, std::to_string(read.refused.size()) + " 行被拒，没有重算任何报价单"));
+      return kExitFileFailed;
+    }
+    priceList = std::move(read.list);
+  }
 
   int status = kExitOk;
   std::optional<Writers> writers;
@@ -580,6 +631,14 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
         Say(err, error);
         status = kExitFileFailed;
         continue;
+      }
+    }
+    if (priceList) {
+      const prices::FillReport report = model.FillPrices(*priceList, priceDay);
+      if (!report.notFound.empty()) {
+        Say(err, quotation::QuotationError(
+                     source.kind == Source::kNew ? std::string("--new") : source.name,
+                     prices::FillNote(report, priceDay)));
       }
     }
     for (const Edit& edit : edits) model.SetText(edit.field, edit.text);
