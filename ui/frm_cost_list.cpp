@@ -27,6 +27,7 @@
 #include "ui/entry_flow.h"
 #include "ui/field_edit.h"
 #include "ui/offer_dialog.h"
+#include "ui/price_filler.h"
 #include "ui/printing.h"
 #include "ui/quotation_keeper.h"
 #include "ui/recovery_copy.h"
@@ -124,6 +125,12 @@ void FrmCostList::BuildFileActions() {
   offer->setShortcut(Qt::CTRL | Qt::Key_E);
   connect(offer, &QAction::triggered, this, &FrmCostList::ShowOfferDialog);
   addAction(offer);
+  priceFiller_ = new PriceFiller(model_, this, [this](const QString& note) { ShowNote(note); });
+  auto* fillPrices = new QAction(QStringLiteral("按价格表填单价"), this);
+  fillPrices->setObjectName(QStringLiteral("fillPrices"));
+  fillPrices->setShortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_P);
+  connect(fillPrices, &QAction::triggered, priceFiller_, &PriceFiller::Fill);
+  addAction(fillPrices);
 
   recovery_ = new RecoveryCopy({[this] { return model_.Current(); },
                                 [this] { return QString::fromStdString(model_.file()); },
@@ -290,8 +297,7 @@ void FrmCostList::PrintPage(const std::function<void(QPainter&, const QRectF&)>&
   // print can be asked for again before the first has ended: it is
   // refused, with a note under the menu bar, not queued.
   if (printing_) {
-    QToolTip::showText(menuBar()->mapToGlobal(QPoint(0, menuBar()->height())), PrintUnderWayNote(),
-                       menuBar());
+    ShowNote(PrintUnderWayNote());
     return;
   }
   const QScopedValueRollback busy(printing_, true);
@@ -300,6 +306,11 @@ void FrmCostList::PrintPage(const std::function<void(QPainter&, const QRectF&)>&
   const QString why = Explain(result);
   if (why.isEmpty()) return;
   look::ShowMessage(this, QMessageBox::Warning, why);
+}
+
+void FrmCostList::ShowNote(const QString& note) {
+  lastNote_ = note;
+  QToolTip::showText(menuBar()->mapToGlobal(QPoint(0, menuBar()->height())), note, menuBar());
 }
 
 OfferDialog& FrmCostList::offerDialog() {

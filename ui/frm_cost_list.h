@@ -15,7 +15,8 @@
 // entry_flow.h, the error marks in error_mark.h. Besides the menu bar's
 // three commands, the window's actions are the quotation file commands
 // (Ctrl+S, Ctrl+Shift+S, Ctrl+O), carried out by its QuotationKeeper, and
-// 客户报价单… (Ctrl+E), the OfferDialog. While the quotation has unsaved
+// 客户报价单… (Ctrl+E), the OfferDialog, and 按价格表填单价 (Ctrl+Shift+P),
+// its PriceFiller. While the quotation has unsaved
 // changes its RecoveryCopy keeps a copy of it for after a crash.
 
 #include <QMainWindow>
@@ -46,6 +47,7 @@ namespace kelvora::ui {
 
 class PrintService;
 class OfferDialog;
+class PriceFiller;
 class QuotationKeeper;
 class RecoveryCopy;
 
@@ -97,6 +99,14 @@ class FrmCostList : public QMainWindow, private SheetObserver {
   // document, prefilled from the quotation each time it is shown.
   void ShowOfferDialog();
   OfferDialog& offerDialog();
+
+  // "按价格表填单价" (Ctrl+Shift+P): the unit prices from a price list.
+  PriceFiller& priceFiller() { return *priceFiller_; }
+
+  // A note under the menu bar, as the window says what a command did or
+  // why it did not; the last one stays readable here.
+  void ShowNote(const QString& note);
+  const QString& lastNote() const { return lastNote_; }
 
   // Saving and opening quotation files.
   QuotationKeeper& quotationKeeper() { return *keeper_; }
@@ -151,6 +161,8 @@ class FrmCostList : public QMainWindow, private SheetObserver {
   QuotationKeeper* keeper_ = nullptr;
   RecoveryCopy* recovery_ = nullptr;
   OfferDialog* offerDialog_ = nullptr;  // made at its first use
+  PriceFiller* priceFiller_ = nullptr;
+  QString lastNote_;
 };
 
 }  // namespace kelvora::ui
