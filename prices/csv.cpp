@@ -11,8 +11,8 @@ bool LooksLikeAFormula(std::string_view cell) {
 }
 
 void AppendCell(std::string& row, std::string_view cell, char separator) {
-  const char special[] = {separator, '"', '\r', '\n', '\0'};
-  const bool quoted = cell.find_first_of(special) != std::string_view::npos;
+  const char quoteWorthy[] = {separator, '"', '\r', '\n', '\0'};
+  const bool quoted = cell.find_first_of(quoteWorthy) != std::string_view::npos;
   if (quoted) row += '"';
   if (LooksLikeAFormula(cell)) row += '\'';
   for (const char c : cell) {
