@@ -67,8 +67,11 @@ bool PriceFiller::Fill() {
     return false;
   }
   const QString name = QFileInfo(path).fileName();
-  if (read.list.empty() && read.refused.empty()) {
-    Report(QStringLiteral("价格表 %1 中没有单价。").arg(name));
+  if (read.list.empty()) {
+    Report(read.refused.empty()
+               ? QStringLiteral("价格表 %1 中没有单价。").arg(name)
+               : QStringLiteral("价格表 %1 没有一行可以采用：\n%2")
+                     .arg(name, QString::fromStdString(prices::RefusalsText(read.refused))));
     return false;
   }
   if (!read.refused.empty()) {
@@ -78,7 +81,7 @@ bool PriceFiller::Fill() {
             .arg(read.refused.size())
             .arg(QString::fromStdString(prices::RefusalsText(read.refused)))
             .arg(read.list.size());
-    if (read.list.empty() || !ask_(question)) return false;
+    if (!ask_(question)) return false;
   }
 
   const prices::Day day = DayOf(today_());

@@ -162,6 +162,13 @@ class PriceFillerTest : public QObject {
     QVERIFY(!window_->priceFiller().Fill());
     const QString said = window_.modals().TakeMessage();
     QVERIFY2(said.contains(QStringLiteral("缺少列")), qPrintable(said));
+    chosen_ =
+        writeList(QStringLiteral("refused.csv"), "项目,规格,单价,生效日期\n铜,QZ,1,2026-12-01\n");
+    QVERIFY(!window_->priceFiller().Fill());
+    const QString refused = window_.modals().TakeMessage();
+    QVERIFY2(refused.contains(QStringLiteral("第 2 行：项目“铜”不是八项成本之一")),
+             qPrintable(refused));
+    QVERIFY(asked_.isEmpty());
     chosen_ = dir_.filePath(QStringLiteral("missing.csv"));
     QVERIFY(!window_->priceFiller().Fill());
     const QString missing = window_.modals().TakeMessage();
