@@ -68,8 +68,8 @@ class PriceFillerTest : public QObject {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_.path());
   }
   void init() {
-    QDir(settings_.path()).removeRecursively();
-    QDir().mkpath(settings_.path());
+    // No list taken yet (on Windows the settings are the registry's).
+    QVERIFY(kelvora::document::SettingsStore().SetText(kelvora::ui::PriceFiller::kSettingsKey, ""));
     QVERIFY(window_.Open());
     suggested_.clear();
     asked_.clear();
@@ -145,7 +145,10 @@ class PriceFillerTest : public QObject {
     QVERIFY2(asked_.at(0).contains(QStringLiteral("第 3 行：单价不是数：“十三”")),
              qPrintable(asked_.at(0)));
     QCOMPARE(text(Field::TxtWirePrice), QStringLiteral("45"));
-    QVERIFY(!kelvora::document::SettingsStore().Text(kelvora::ui::PriceFiller::kSettingsKey));
+    QVERIFY(kelvora::document::SettingsStore()
+                .Text(kelvora::ui::PriceFiller::kSettingsKey)
+                .value_or("")
+                .empty());
     agree_ = true;
     pressFill();
     QCOMPARE(text(Field::TxtWirePrice), QStringLiteral("52.8"));
