@@ -1,10 +1,17 @@
 #include "quotation/price_file.h"
 
+#include <QDate>
 #include <QFile>
 
 #include "quotation/system_files.h"
 
 namespace kelvora::quotation {
+
+prices::Day DayOf(const QDate& date) {
+  return prices::Day{std::chrono::year(date.year()),
+                     std::chrono::month(static_cast<unsigned>(date.month())),
+                     std::chrono::day(static_cast<unsigned>(date.day()))};
+}
 
 std::string PriceFileError(std::string_view file, std::string_view reason) {
   return "价格表 " + std::string(file) + "：" + std::string(reason);

@@ -7,6 +7,8 @@
 
 #include "prices/price_csv.h"
 
+class QDate;
+
 namespace kelvora::quotation {
 
 // Larger price list files are refused.
@@ -17,6 +19,9 @@ inline constexpr long long kMaxPriceFileBytes = 64LL * 1024 * 1024;
 // cannot be read or is no price list; otherwise `read` holds the rows
 // taken and those refused.
 bool ReadPriceFile(const std::string& path, prices::PriceImport& read, std::string& error);
+
+// The price list's day of a valid date.
+prices::Day DayOf(const QDate& date);
 
 // "价格表 p.csv：REASON"
 std::string PriceFileError(std::string_view file, std::string_view reason);

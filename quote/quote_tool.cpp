@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <chrono>
 #include <istream>
 #include <map>
 #include <mutex>
@@ -492,9 +491,7 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
   }
 
   const QDateTime now = QDateTime::currentDateTime();
-  prices::Day priceDay{std::chrono::year(now.date().year()),
-                       std::chrono::month(static_cast<unsigned>(now.date().month())),
-                       std::chrono::day(static_cast<unsigned>(now.date().day()))};
+  prices::Day priceDay = quotation::DayOf(now.date());
   if (parser.isSet(priceDateOption)) {
     const auto day = prices::ReadDay(parser.value(priceDateOption).toStdString());
     if (!day) {

@@ -29,12 +29,6 @@ QString ChooseWithDialog(QWidget* parent, const QString& suggested) {
   return dialog.selectedFiles().front();
 }
 
-prices::Day DayOf(QDate date) {
-  return prices::Day{std::chrono::year(date.year()),
-                     std::chrono::month(static_cast<unsigned>(date.month())),
-                     std::chrono::day(static_cast<unsigned>(date.day()))};
-}
-
 }  // namespace
 
 PriceFiller::PriceFiller(quotation::QuotationModel& model, QWidget* dialogParent,
@@ -84,7 +78,7 @@ bool PriceFiller::Fill() {
     if (!ask_(question)) return false;
   }
 
-  const prices::Day day = DayOf(today_());
+  const prices::Day day = quotation::DayOf(today_());
   const prices::FillReport report = model_.FillPrices(read.list, day);
   QString note = QString::fromStdString(prices::FillNote(report, day));
   // The list is remembered for the next time; where the settings cannot
