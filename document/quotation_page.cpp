@@ -72,8 +72,8 @@ constexpr Label kWords{"人民币大写", "Amount in words"};
 constexpr Label kTaxNote{"以上价格含增值税 %1%。", "Prices include %1% VAT."};
 constexpr Label kRateNote{"汇率：1 %1 = %2 人民币", "Exchange rate: 1 %1 = %2 CNY"};
 constexpr Label kRemarks{"备注", "Remarks"};
-constexpr Label kSupplier{"供方（签章）", "Supplier (signature and seal)"};
-constexpr Label kBuyer{"需方确认（签章）", "Accepted by the buyer (signature and seal)"};
+constexpr Label kSupplier{"供方（签章）", "Supplier (seal)"};
+constexpr Label kBuyer{"需方确认（签章）", "Accepted by the buyer (seal)"};
 constexpr Label kSignedOn{"日期：", "Date:"};
 constexpr Label kPageOf{"第 %1 页 共 %2 页", "Page %1 of %2"};
 
@@ -384,6 +384,7 @@ class Document {
   std::vector<std::unique_ptr<Text>> texts_;
   std::vector<Row> rows_;
   Row head_;  // the line table's head, again on each page the table goes on to
+  bool repeatHead_ = true;
   std::vector<std::vector<std::pair<Band, qreal>>> pages_;  // each band at its y
 };
 
@@ -589,7 +590,10 @@ void Document::Table(const Content& content) {
     std::vector<Placed> stack = Stack(c.caption, headFace, width, c.alignment, false);
     if (!c.currency.isEmpty()) {
       const qreal y = StackHeight(stack);
-      stack.push_back({Make(c.currency, Face{kEnglishPoints, false}, width, c.alignment, false),
+      // The user's text: wrapped, no wider than a unit's column unless the
+      // figures make it so.
+      stack.push_back({Make(c.currency, Face{kEnglishPoints, false},
+                            width < mm(kWidth) ? width : mm(kMostUnit), c.alignment),
                        QPointF(0, y)});
     }
     return stack;
@@ -868,7 +872,10 @@ std::vector<Band> Document::BandsOf(const Row& row, qreal most) const {
 
 void Document::Paginate() {
   const qreal bottom = column_.bottom();
-  const qreal most = column_.height() - head_.height;
+  // A head taller than a third of the page (a currency of many lines) is
+  // not drawn again: each page would hold little else.
+  repeatHead_ = head_.height <= column_.height() / 3;
+  const qreal most = column_.height() - (repeatHead_ ? head_.height : 0);
   std::vector<std::pair<Band, bool>> bands;  // with whether it keeps with the next
   for (const Row& row : rows_) {
     for (const Band& b : BandsOf(row, most)) bands.push_back({b, row.keepWithNext && b.last});
@@ -885,8 +892,7 @@ void Document::Paginate() {
     if (!fresh && y + need > bottom) {
       pages_.emplace_back();
       y = column_.top();
-      if (band.row->table && band.row->texts.data() != head_.texts.data() &&
-          !band.row->keepWithNext) {
+      if (repeatHead_ && band.row->table && !band.row->keepWithNext) {
         pages_.back().push_back({Band{&head_, 0, head_.height, true}, y});
         y += head_.height;
       }
