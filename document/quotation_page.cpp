@@ -261,6 +261,7 @@ struct Row {
   Decor decor;
   bool table = false;         // a row of the line table: its head comes first on a new page
   bool keepWithNext = false;  // never the last on a page
+  bool whole = true;          // begins a new page rather than be cut, where it fits one
 };
 
 // A horizontal slice of a row that no line of its texts straddles.
@@ -372,7 +373,7 @@ class Document {
     };
     rows_.push_back(std::move(rule));
   }
-  std::vector<Band> BandsOf(const Row& row, qreal most) const;
+  qreal Cut(const Row& row, qreal from, qreal limit) const;
   void Paginate();
   void DrawBand(QPainter& painter, const Band& band, qreal y) const;
 
@@ -435,6 +436,7 @@ void Document::Fields(const std::vector<Field>& left, const std::vector<Field>& 
       row.texts.push_back({value, QPointF(fieldX + labelBox, 0)});
     }
     row.height += mm(kRowGap);
+    row.whole = false;
     rows_.push_back(std::move(row));
   }
 }
@@ -832,74 +834,73 @@ void Document::Boxes() {
   rows_.push_back(std::move(row));
 }
 
-// The bands of a row: the row whole where it fits in `most`; otherwise cut
-// at the tops of its texts' lines, as low as each band allows, never
-// through a line.
-std::vector<Band> Document::BandsOf(const Row& row, qreal most) const {
-  if (row.height <= most) return {Band{&row, 0, row.height, true}};
+// Where a row may end a page that holds it from `from` down to `limit`:
+// the lowest top of a line of its texts in (from, limit] that no line runs
+// through; `from` where there is none.
+qreal Document::Cut(const Row& row, qreal from, qreal limit) const {
   std::vector<std::pair<qreal, qreal>> lines;  // top and bottom in the row
   for (const Placed& p : row.texts) {
     for (int i = 0; i < p.text->Lines(); ++i) {
       lines.push_back({p.at.y() + p.text->LineTop(i), p.at.y() + p.text->LineBottom(i)});
     }
   }
-  const auto through = [&](qreal cut) {
-    return std::any_of(lines.begin(), lines.end(),
-                       [cut](const auto& l) { return l.first < cut && cut < l.second; });
-  };
-  std::vector<qreal> cuts;
-  for (const auto& l : lines) cuts.push_back(l.first);
-  std::sort(cuts.begin(), cuts.end());
-  std::vector<Band> bands;
-  qreal from = 0;
-  while (row.height - from > most) {
-    qreal to = from + most;
-    const auto beyond = std::upper_bound(cuts.begin(), cuts.end(), to);
-    for (auto c = beyond; c != cuts.begin();) {
-      --c;
-      if (*c <= from) break;
-      if (!through(*c)) {
-        to = *c;
-        break;
-      }
-    }
-    bands.push_back(Band{&row, from, to, false});
-    from = to;
+  qreal cut = from;
+  for (const auto& [top, bottom] : lines) {
+    if (top <= cut || top > limit) continue;
+    const qreal at = top;
+    const bool through = std::any_of(lines.begin(), lines.end(),
+                                     [at](const auto& l) { return l.first < at && at < l.second; });
+    if (!through) cut = at;
   }
-  bands.push_back(Band{&row, from, row.height, true});
-  return bands;
+  return cut;
 }
 
+// The rows in order, each on the page where it begins when it fits there
+// whole; a row of fields (a long customer, the remarks) goes on to the
+// next page from the line where this one ends, and so does any row taller
+// than a page. A page that the line table goes on to begins with its head.
 void Document::Paginate() {
   const qreal bottom = column_.bottom();
   // A head taller than a third of the page (a currency of many lines) is
   // not drawn again: each page would hold little else.
   repeatHead_ = head_.height <= column_.height() / 3;
   const qreal most = column_.height() - (repeatHead_ ? head_.height : 0);
-  std::vector<std::pair<Band, bool>> bands;  // with whether it keeps with the next
-  for (const Row& row : rows_) {
-    for (const Band& b : BandsOf(row, most)) bands.push_back({b, row.keepWithNext && b.last});
-  }
   pages_.emplace_back();
   qreal y = column_.top();
   bool fresh = true;  // nothing on the page yet but a repeated head
-  for (std::size_t i = 0; i < bands.size(); ++i) {
-    const Band& band = bands[i].first;
-    qreal need = band.to - band.from;
-    if (bands[i].second && i + 1 < bands.size()) {
-      need += bands[i + 1].first.to - bands[i + 1].first.from;
+  const auto newPage = [&](const Row& row) {
+    pages_.emplace_back();
+    y = column_.top();
+    fresh = true;
+    if (repeatHead_ && row.table && !row.keepWithNext) {
+      pages_.back().push_back({Band{&head_, 0, head_.height, true}, y});
+      y += head_.height;
     }
-    if (!fresh && y + need > bottom) {
-      pages_.emplace_back();
-      y = column_.top();
-      if (repeatHead_ && band.row->table && !band.row->keepWithNext) {
-        pages_.back().push_back({Band{&head_, 0, head_.height, true}, y});
-        y += head_.height;
+  };
+  for (std::size_t r = 0; r < rows_.size(); ++r) {
+    const Row& row = rows_[r];
+    for (qreal from = 0;;) {
+      const qreal rest = row.height - from;
+      qreal need = rest;
+      if (row.keepWithNext && r + 1 < rows_.size()) {
+        need += std::min(rows_[r + 1].height, mm(15));
       }
+      if (y + need <= bottom || (fresh && rest <= bottom - y)) {
+        pages_.back().push_back({Band{&row, from, row.height, true}, y});
+        y += rest;
+        fresh = false;
+        break;
+      }
+      if (!row.whole || rest > most || fresh) {
+        qreal cut = Cut(row, from, from + (bottom - y));
+        if (cut <= from && fresh) cut = from + (bottom - y);  // a line taller than a page
+        if (cut > from) {
+          pages_.back().push_back({Band{&row, from, cut, false}, y});
+          from = cut;
+        }
+      }
+      newPage(row);
     }
-    fresh = false;
-    pages_.back().push_back({band, y});
-    y += band.to - band.from;
   }
 }
 
