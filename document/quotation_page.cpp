@@ -96,7 +96,8 @@ constexpr qreal kFoot = 18;
 constexpr qreal kRuleWeight = 0.3;
 constexpr qreal kHairWeight = 0.15;      // between the lines of the table
 constexpr qreal kHeavyWeight = 0.5;      // under the sender
-constexpr qreal kGap = 2;                // between two columns, a label and its value
+constexpr qreal kGap = 2;                // between a label and its value
+constexpr qreal kColumnGap = 3;          // between two columns of the line table
 constexpr qreal kFieldColumn = 83;       // each of the two columns of fields
 constexpr qreal kFieldGap = 4;           // between them
 constexpr qreal kRowGap = 1;             // under each row of fields
@@ -615,7 +616,7 @@ void Document::Table(const Content& content) {
                  Make(Own(l.unit), Face{kBodyPoints}, mm(kWidth), Qt::AlignLeft, false)->Widest());
   }
   columns[2].width = std::min(std::max(headWidth[2], mm(kMostUnit)), unitWidth);
-  const qreal gaps = mm(kGap) * static_cast<qreal>(columns.size() - 1);
+  const qreal gaps = mm(kColumnGap) * static_cast<qreal>(columns.size() - 1);
   qreal points = kBodyPoints;
   for (;; points -= kFigureStep) {
     qreal used = gaps + columns[0].width + columns[2].width;
@@ -639,7 +640,7 @@ void Document::Table(const Content& content) {
   columns[1].width = std::max(columns[1].width, mm(10));
   std::vector<qreal> x{0};
   for (std::size_t c = 1; c < columns.size(); ++c) {
-    x.push_back(x[c - 1] + columns[c - 1].width + mm(kGap));
+    x.push_back(x[c - 1] + columns[c - 1].width + mm(kColumnGap));
   }
   const Face figureFace{points};
 
@@ -716,7 +717,7 @@ void Document::Table(const Content& content) {
       {kNet, rmb ? totals.net : std::string(), {}},
       {kTax, rmb ? totals.tax : std::string(), {}},
   }};
-  const qreal labelRight = x[4] - mm(kGap);
+  const qreal labelRight = x[4] - mm(kColumnGap);
   std::vector<Row> totalRows;
   for (const TotalRow& t : rows) {
     if (t.rmb.empty() && t.foreign.empty()) continue;
@@ -796,7 +797,7 @@ void Document::Terms(const Content& content) {
 }
 
 // Two frames side by side, the supplier's and the buyer's, each with room
-// for a round seal under its caption and a line for the day.
+// for a round seal of 42 mm under its caption, the day at its foot.
 void Document::Boxes() {
   Row row;
   row.keepWithNext = false;
@@ -816,7 +817,9 @@ void Document::Boxes() {
     Move(dates[b], QPointF(bx + inset, 0));
     dateHeight = std::max(dateHeight, StackHeight(dates[b]));
   }
-  const qreal dateTop = captionHeight + mm(kSeal) + 2 * inset;
+  // The room for the seal reaches down to the box's bottom: the day is
+  // written at its foot, where the seal may cover it.
+  const qreal dateTop = captionHeight + inset + mm(kSeal) - dateHeight;
   for (std::vector<Placed>& d : dates) {
     Move(d, QPointF(0, dateTop));
     row.texts.insert(row.texts.end(), d.begin(), d.end());

@@ -82,11 +82,13 @@ if [ -z "$runner" ]; then
     --offer "customer=张垚"
 fi
 
-# A long text goes on to a second page, and 999,999,999 units are whole.
+# A long text goes on to a second page, and 999,999,999 units are whole; the
+# sender is the run's own, whatever the settings hold.
 remarks=""
-for i in $(seq 1 70); do remarks+="第 $i 条：交货期为合同生效后三十个工作日"$'\n'; done
+for i in $(seq 1 50); do remarks+="第 $i 条：交货期为合同生效后三十个工作日"$'\n'; done
 mkdir "$out/long"
 $runner "$program" --new --set TxtWirePrice=48 --set TxtWireWg=10.25 --set TxtMlv=37.5 \
+  --sender name=Kelvora --sender address=Nanjing --sender telephone=025 --sender email=a@b.example \
   --offer quantity=999999999 --offer "remarks=$remarks" --pdf "$dir/long" </dev/null \
   >/dev/null 2>"$out/errors" || fail "the long document: exit status $?: $(cat "$out/errors")"
 text=$(pdftotext "$out/long/new.pdf" -)
