@@ -98,7 +98,6 @@ constexpr qreal kHairWeight = 0.15;      // between the lines of the table
 constexpr qreal kHeavyWeight = 0.5;      // under the sender
 constexpr qreal kGap = 2;                // between a label and its value
 constexpr qreal kColumnGap = 3;          // between two columns of the line table
-constexpr qreal kFieldColumn = 83;       // each of the two columns of fields
 constexpr qreal kFieldGap = 4;           // between them
 constexpr qreal kRowGap = 1;             // under each row of fields
 constexpr qreal kCellInset = 1.5;        // from a rule of the table to its texts
