@@ -1,11 +1,12 @@
 #pragma once
 
-// The quotation the customer receives: one A4 page, made from a priced sheet
+// The quotation the customer receives: A4 pages, made from a priced sheet
 // and its offer, in Chinese, English or both. It shows the sender, the
-// customer, the product, the quantity, the unit price with tax and the
-// amount in RMB and in the chosen currency, the validity and the remarks;
-// never a cost line, a material, the total cost or the margin, which are the
-// maker's own.
+// customer, its lines with their quantities, unit prices with tax and
+// amounts in RMB and in the chosen currency, the totals, the terms, the
+// validity and the remarks; never a cost line, a material, the total cost or
+// the margin, which are the maker's own. ContentOf gathers what the pages
+// show; Paint (document/quotation_page.cpp) lays it out and draws it.
 
 #include <array>
 #include <cstdint>

@@ -98,7 +98,7 @@ constexpr qreal kHairWeight = 0.15;      // between the lines of the table
 constexpr qreal kHeavyWeight = 0.5;      // under the sender
 constexpr qreal kGap = 2;                // between a label and its value
 constexpr qreal kColumnGap = 3;          // between two columns of the line table
-constexpr qreal kFieldGap = 4;           // between them
+constexpr qreal kFieldGap = 4;           // between the two columns of fields
 constexpr qreal kRowGap = 1;             // under each row of fields
 constexpr qreal kCellInset = 1.5;        // from a rule of the table to its texts
 constexpr qreal kLeastDescription = 45;  // of the description's column
@@ -799,7 +799,6 @@ void Document::Terms(const Content& content) {
 // for a round seal of 42 mm under its caption, the day at its foot.
 void Document::Boxes() {
   Row row;
-  row.keepWithNext = false;
   const qreal width = (mm(kWidth) - mm(kBoxGap)) / 2;
   const qreal inset = mm(2);
   qreal captionHeight = 0;
