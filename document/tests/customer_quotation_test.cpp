@@ -702,6 +702,63 @@ TEST(CustomerQuotation, TheDocumentIsAPdfANamingItsAuthor) {
   EXPECT_TRUE(meta.contains(QStringLiteral("<rdf:li>江苏某某 &amp; &lt;变压器&gt;</rdf:li>")))
       << meta.toStdString();
 }
+
+// The sender's logo stands at the top left of the first page, at most
+// 25 mm high and 60 mm wide, its shape kept; the sender's name beside it.
+// One that cannot be read refuses the document, naming it.
+TEST(CustomerQuotation, TheLogoStandsAtTheTopLeftAtMost25MillimetresHigh) {
+  EnsureApplication();
+  QTemporaryDir dir;
+  const struct {
+    const char* name;
+    QSize size;
+    double width;  // mm, as drawn
+    double height;
+  } logos[] = {
+      {"wide.png", QSize(800, 100), 60, 7.5},
+      {"tall.png", QSize(100, 400), 6.25, 25},
+      {"small.png", QSize(20, 10), 50, 25},
+  };
+  constexpr double kDpi = 100;
+  constexpr double kPerMm = kDpi / 25.4;
+  for (const auto& l : logos) {
+    SCOPED_TRACE(l.name);
+    QImage picture(l.size, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString path = dir.filePath(QString::fromLatin1(l.name));
+    ASSERT_TRUE(picture.save(path));
+    Content content = ContentIn(Language::kZh);
+    content.sender.logo = path.toStdString();
+    ASSERT_EQ(Undrawable(content), "");
+    QImage page(qRound(210 * kPerMm), qRound(297 * kPerMm), QImage::Format_RGB32);
+    page.setDotsPerMeterX(qRound(kDpi / 0.0254));
+    page.setDotsPerMeterY(qRound(kDpi / 0.0254));
+    page.fill(Qt::white);
+    {
+      QPainter painter(&page);
+      PaintPage(painter, content, QRectF(page.rect()), 0);
+    }
+    QRect red;
+    for (int y = 0; y < page.height(); ++y) {
+      for (int x = 0; x < page.width(); ++x) {
+        const QColor c = page.pixelColor(x, y);
+        if (c.red() > 200 && c.green() < 60 && c.blue() < 60) red |= QRect(x, y, 1, 1);
+      }
+    }
+    EXPECT_NEAR(red.left(), 20 * kPerMm, 1);
+    EXPECT_NEAR(red.top(), 18 * kPerMm, 1);
+    EXPECT_NEAR(red.width(), l.width * kPerMm, 2);
+    EXPECT_NEAR(red.height(), l.height * kPerMm, 2);
+  }
+  Content content = ContentIn(Language::kZh);
+  content.sender.logo = dir.filePath("missing.png").toStdString();
+  EXPECT_NE(Undrawable(content).find("标志“" + content.sender.logo + "”无法读取"),
+            std::string::npos)
+      << Undrawable(content);
+  std::string error;
+  EXPECT_FALSE(WritePdf(dir.filePath("refused.pdf").toStdString(), content, error));
+  EXPECT_FALSE(QFile::exists(dir.filePath("refused.pdf")));
+}
 #endif
 
 }  // namespace
