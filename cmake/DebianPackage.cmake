@@ -24,6 +24,13 @@ if(NOT _latin_licence)
   message(FATAL_ERROR "No bitstream-vera licence in ${KELVORA_LATIN_FACE_DOC}/copyright")
 endif()
 string(REGEX REPLACE "\n$" "" _latin_licence "${_latin_licence}")
+# The Hei face's: its Apache-2.0 paragraph, as Debian ships it.
+file(READ ${KELVORA_HEI_FACE_DOC}/copyright _hei_copyright)
+string(REGEX MATCH "License: Apache-2.0\n( [^\n]*\n)+" _hei_licence "${_hei_copyright}")
+if(NOT _hei_licence)
+  message(FATAL_ERROR "No Apache-2.0 licence in ${KELVORA_HEI_FACE_DOC}/copyright")
+endif()
+string(REGEX REPLACE "\n$" "" _hei_licence "${_hei_licence}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/copyright.in ${_debian}/copyright @ONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in ${_debian}/changelog @ONLY)
 # Compressed without a time stamp, so the package is the same on each build.

@@ -51,7 +51,9 @@ set(_licences
     "MinGW-w64-runtime.txt=/usr/share/doc/mingw-w64-common/copyright"
     "Song-face.txt=${KELVORA_SONG_FACE_DOC}/copyright"
     "Song-face-licence-zh.txt=${KELVORA_SONG_FACE_DOC}/license/gb/ARPHICPL.TXT"
-    "Latin-face.txt=${KELVORA_LATIN_FACE_DOC}/copyright")
+    "Latin-face.txt=${KELVORA_LATIN_FACE_DOC}/copyright"
+    "Hei-face.txt=${KELVORA_HEI_FACE_DOC}/copyright"
+    "Apache-2.0.txt=/usr/share/common-licenses/Apache-2.0")
 foreach(entry IN LISTS _licences)
   string(REPLACE "=" ";" entry "${entry}")
   list(GET entry 0 _name)

@@ -1,11 +1,12 @@
 #pragma once
 
-// The quotation the customer receives: one A4 page, made from a priced sheet
+// The quotation the customer receives: A4 pages, made from a priced sheet
 // and its offer, in Chinese, English or both. It shows the sender, the
-// customer, the product, the quantity, the unit price with tax and the
-// amount in RMB and in the chosen currency, the validity and the remarks;
-// never a cost line, a material, the total cost or the margin, which are the
-// maker's own.
+// customer, its lines with their quantities, unit prices with tax and
+// amounts in RMB and in the chosen currency, the totals, the terms, the
+// validity and the remarks; never a cost line, a material, the total cost or
+// the margin, which are the maker's own. ContentOf gathers what the pages
+// show; Paint (document/quotation_page.cpp) lays it out and draws it.
 
 #include <array>
 #include <cstdint>
@@ -48,6 +49,13 @@ struct Sender {
   std::string address;
   std::string telephone;
   std::string email;
+  // Given defaults, so that a sender of the first four alone is whole.
+  std::string contact = {};  // the salesperson
+  std::string mobile = {};
+  std::string creditCode = {};  // 统一社会信用代码
+  std::string bank = {};        // the bank's name
+  std::string account = {};     // the account at it
+  std::string logo = {};        // a PNG or SVG file, drawn at the top left
 
   bool operator==(const Sender&) const = default;
 };
@@ -169,15 +177,32 @@ std::optional<Content> ContentOf(const CostSheet& sheet, const quotation::Offer&
                                  const Sender& sender, Language language, const QDate& date,
                                  std::string& reason);
 
-// Draws the page on a painter whose device is an A4 page (a PDF writer or
-// a printer): a column 170 mm wide, centred in `area` (device pixels; the
-// printable area of a printer), from 18 mm below its top. Each text of the
-// user's is laid out as a run of its own (see Isolated), so none reorders
-// the texts beside it.
-void Paint(QPainter& painter, const Content& content, const QRectF& area);
+// Draws the document on a painter whose device is an A4 page (a PDF writer
+// or a printer): a column 170 mm wide, centred in `area` (device pixels;
+// the printable area of a printer), from 18 mm below its top to 25 mm
+// above its bottom, and under it the page's number ("第 1 页 共 2 页").
+// Every text wraps inside its box and is drawn whole: what does not fit on
+// a page goes on to the next, which the table's head begins again. On a
+// paged device (QPagedPaintDevice) every page is drawn, each after the
+// first begun by newPage(); on any other device (an image) only the first.
+// Each text of the user's is laid out as a run of its own (see Isolated),
+// so none reorders the texts beside it. Returns the number of pages the
+// document takes, or 0 when the device refused a new page.
+int Paint(QPainter& painter, const Content& content, const QRectF& area);
 
-// Writes the page as a PDF at `path`, atomically. False with the reason
-// (a write the disk refused).
+// Draws page `page` (from 0) of the document alone, on any device; returns
+// the number of pages, as Paint.
+int PaintPage(QPainter& painter, const Content& content, const QRectF& area, int page);
+
+// The first character of the page that no face of the machine has, as the
+// refusal names it: "“垚”(U+579A) 没有可用的字体"; or the empty text when
+// every character can be drawn. A logo that cannot be read is refused too.
+// No document draws an empty box for a character.
+std::string Undrawable(const Content& content);
+
+// Writes the document as a PDF/A-1b at `path`, atomically, titled by its
+// number, its author the sender. False with the reason: a character no
+// face has (see Undrawable), a write the disk refused.
 bool WritePdf(const std::string& path, const Content& content, std::string& error);
 // The same for the sheet's page; a refused sheet is a failure naming `path`.
 bool WritePdf(const std::string& path, const CostSheet& sheet, const quotation::Offer& offer,

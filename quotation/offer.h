@@ -28,6 +28,9 @@ struct Offer {
   std::string number;   // the quotation number
   std::string date;     // the day the offer was made, 2026-12-25; none in a file of before
   std::string remarks;  // several lines: delivery, payment
+  std::string customerContact = {};
+  std::string customerAddress = {};
+  std::string customerReference = {};  // their enquiry's number: 询价单号
 
   bool operator==(const Offer&) const = default;
 };

@@ -134,19 +134,53 @@ QIcon AppIcon() {
   return QIcon(AppIconPixmap());
 }
 
-QFont DocumentFont(qreal points, bool bold) {
+namespace {
+
+// The faces the document falls back on before the toolkit's own fallback:
+// on Windows the system's Chinese faces, in the order a Chinese Windows
+// has them; elsewhere none, the toolkit asking fontconfig.
+QStringList FallbackFamilies() {
+#ifdef _WIN32
+  return {QStringLiteral("SimSun"), QStringLiteral("MingLiU"), QStringLiteral("PMingLiU"),
+          QStringLiteral("Microsoft YaHei")};
+#else
+  return {};
+#endif
+}
+
+void RegisterDocumentFaces() {
   RegisterSongFace();
-  // Both faces, whether or not the first registers.
-  static const bool latin = [] {
+  // Every face, whether or not one of them registers.
+  static const bool registered = [] {
     const bool regular = Register(CarriedFile(QStringLiteral(":/kelvora/DejaVuSerif.ttf")));
     const bool boldFace = Register(CarriedFile(QStringLiteral(":/kelvora/DejaVuSerif-Bold.ttf")));
-    return regular && boldFace;
+    const bool hei = Register(CarriedFile(QStringLiteral(":/kelvora/hei.ttf")));
+    return regular && boldFace && hei;
   }();
-  (void)latin;
+  (void)registered;
+}
+
+}  // namespace
+
+QFont DocumentFont(qreal points, bool bold) {
+  RegisterDocumentFaces();
   QFont font;
-  font.setFamilies({QString::fromLatin1(kLatinFamily), QString::fromLatin1(kSongFamily)});
+  font.setFamilies(QStringList{QString::fromLatin1(kLatinFamily), QString::fromLatin1(kSongFamily)}
+                   << FallbackFamilies());
   font.setPointSizeF(points);
   font.setWeight(bold ? QFont::Bold : QFont::Normal);
+  font.setHintingPreference(QFont::PreferNoHinting);
+  return font;
+}
+
+QFont DocumentHeiFont(qreal points) {
+  RegisterDocumentFaces();
+  QFont font;
+  font.setFamilies(QStringList{QString::fromLatin1(kHeiFamily), QString::fromLatin1(kSongFamily)}
+                   << FallbackFamilies());
+  font.setPointSizeF(points);
+  // Its own weight: asked for bold, the toolkit would thicken it further.
+  font.setWeight(QFont::Normal);
   font.setHintingPreference(QFont::PreferNoHinting);
   return font;
 }

@@ -62,10 +62,22 @@ QFont TitleFont();
 // Serif, regular and bold).
 inline constexpr char kLatinFamily[] = "DejaVu Serif";
 
+// The Hei face the program carries for the Chinese of the customer's
+// quotation's headings and labels (WenQuanYi Micro Hei, cut to the Song
+// face's characters): the Song face has no bold, and one made up by
+// thickening reads as regular beside the bold Latin face.
+inline constexpr char kHeiFamily[] = "WenQuanYi Micro Hei";
+
 // The face of the customer's quotation, in points: Latin letters and figures
-// from the Latin face, Chinese from the carried Song face, both embedded in
-// the document.
+// from the Latin face, Chinese from the carried Song face; a character
+// neither has from the faces of the machine (on Windows SimSun, MingLiU,
+// PMingLiU and Microsoft YaHei first, elsewhere whatever fontconfig finds).
+// Each face drawn is embedded in the document.
 QFont DocumentFont(qreal points, bool bold = false);
+
+// The face of the Chinese in a bold text of the document: the carried Hei
+// face at its own weight, then the faces DocumentFont falls back on.
+QFont DocumentHeiFont(qreal points);
 
 // The application icon of both windows: 32 x 32 pixels in 16 colours.
 QIcon AppIcon();

@@ -9,6 +9,8 @@ packages=(
   cmake ninja-build g++ pkg-config
   # the window: Qt 6 Widgets and a Song-style Simplified Chinese face
   qt6-base-dev libgl-dev libfontconfig-dev fonts-arphic-gbsn00lp qt6-translations-l10n
+  # the customer's document: its Hei face, cut to the Song face's characters at build time
+  fonts-wqy-microhei python3-fonttools
   # printing through the print service
   libcups2-dev
   # tests and benchmarks, also in a real X server
@@ -16,8 +18,9 @@ packages=(
   shared-mime-info libglib2.0-bin
   # a private print service for the print tests, and tools to read what it printed
   cups-daemon cups-client poppler-utils
-  # the fonts of the test where fontconfig knows DejaVu alone
-  fonts-dejavu-core
+  # the fonts of the test where fontconfig knows DejaVu alone; the traditional
+  # characters the customer's document takes from the machine's faces
+  fonts-dejavu-core fonts-arphic-uming
   # the Debian package: its dependencies computed, and checked
   dpkg-dev file lintian
 )

@@ -296,6 +296,10 @@ bool OfferDialog::ExportPdf() {
 bool OfferDialog::PrintDocument() {
   const auto content = Content();
   if (!content) return false;
+  if (const std::string missing = document::Undrawable(*content); !missing.empty()) {
+    Say(QStringLiteral("不能制作报价单：") + QtText(missing), true);
+    return false;
+  }
   const document::Content page = *content;
   print_([page](QPainter& painter, const QRectF& area) { document::Paint(painter, page, area); });
   return true;

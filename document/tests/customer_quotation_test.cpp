@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -16,12 +17,14 @@
 
 #include "document/tests/pdf_listing.h"
 #include "identity/app_identity.h"
+#include "quotation/qt_text.h"
 #include "quotation/quotation_file.h"
 
 namespace kelvora::document {
 namespace {
 
 using quotation::Offer;
+using quotation::QtText;
 
 // The faces and the PDF writer need the toolkit's font database.
 void EnsureApplication() {
@@ -208,6 +211,11 @@ TEST(CustomerQuotation, RefusesASheetWithoutARightPrice) {
 // Windows program under Wine cannot start them); the Windows program's
 // documents are read back by quote/tests/pdf_output_test.sh.
 #ifndef _WIN32
+QString Stripped(QString text) {
+  text.remove(QRegularExpression(QStringLiteral("\\s")));
+  return text;
+}
+
 // Whether the text holds a Chinese, Japanese or Korean character, or a
 // full-width form.
 bool HasCjk(const QString& text) {
@@ -239,9 +247,16 @@ TEST(CustomerQuotation, TheDocumentShowsTheOfferAndNothingOfTheCosts) {
     const char* customer;
     std::vector<const char*> labels;
   } cases[] = {
-      {Language::kZh, "上海东方电气", {"报价单", "数量", "含税单价", "含税 17%", "有效期至"}},
-      {Language::kEn, "Hansa Trafo GmbH", {"QUOTATION", "Quantity", "incl. 17% VAT", "USD"}},
-      {Language::kZhEn, "Hansa 汉莎", {"报价单", "QUOTATION", "数量", "Quantity", "美元 USD"}},
+      {Language::kZh,
+       "上海东方电气",
+       {"报价单", "数量", "含税单价", "以上价格含增值税 17%。", "有效期至", "第 1 页 共 1 页"}},
+      {Language::kEn,
+       "Hansa Trafo GmbH",
+       {"QUOTATION", "Qty", "Prices include 17% VAT.", "USD", "Page 1 of 1"}},
+      {Language::kZhEn,
+       "Hansa 汉莎",
+       {"报价单", "QUOTATION", "数量", "Qty", "美元 USD", "以上价格含增值税 17%。",
+        "Prices include 17% VAT.", "第 1 页 共 1 页    Page 1 of 1"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.customer);
@@ -265,7 +280,9 @@ TEST(CustomerQuotation, TheDocumentShowsTheOfferAndNothingOfTheCosts) {
       EXPECT_TRUE(text.contains(shown)) << shown.toStdString() << "\n" << text.toStdString();
     }
     for (const char* label : c.labels) {
-      EXPECT_TRUE(text.contains(QString::fromUtf8(label))) << label << "\n" << text.toStdString();
+      EXPECT_TRUE(Stripped(text).contains(Stripped(QString::fromUtf8(label))))
+          << label << "\n"
+          << text.toStdString();
     }
     // The maker's own figures: the material, the cost, the margin.
     for (const char* internal : {"QZ-2", "Geheim", "492", "37.5", "10.25", "毛", "成本"}) {
@@ -281,11 +298,11 @@ TEST(CustomerQuotation, TheDocumentShowsTheOfferAndNothingOfTheCosts) {
 }
 #endif
 
-// Every box of the page lies in its column, 170 mm wide and centred in the
-// area, from 18 mm below the area's top: nothing is drawn beside it, also
-// where each text is longer than its box (drawing cuts it at the box) and
-// the area is a printer's, narrower than the page and off its corner.
-TEST(CustomerQuotation, ThePageStaysInItsColumn) {
+// Every text and rule of every page lies in its column, 170 mm wide and
+// centred in the area, from 18 mm below the area's top; nothing is drawn
+// beside it, also where each text is longer than a page and the area is a
+// printer's, narrower than the page and off its corner.
+TEST(CustomerQuotation, EveryPageStaysInItsColumn) {
   EnsureApplication();
   constexpr double kDpi = 100;
   constexpr double kPerMm = kDpi / 25.4;
@@ -313,38 +330,50 @@ TEST(CustomerQuotation, ThePageStaysInItsColumn) {
   };
   for (const LanguageName& l : kLanguages) {
     std::string reason;
-    const auto content = ContentOf(*sheet, offer, sender, l.language, kDate, reason);
+    auto content = ContentOf(*sheet, offer, sender, l.language, kDate, reason);
     ASSERT_TRUE(content) << reason;
+    for (int i = 0; i < 3; ++i) content->lines.push_back(content->lines.front());
+    content->lines.back().details = longText;
     for (const auto& a : areas) {
       SCOPED_TRACE(std::string(a.name) + " in " + std::string(l.name));
-      QImage image(page.size().toSize(), QImage::Format_RGB32);
-      image.setDotsPerMeterX(qRound(kDpi / 0.0254));
-      image.setDotsPerMeterY(qRound(kDpi / 0.0254));
-      image.fill(Qt::white);
-      {
-        QPainter painter(&image);
-        Paint(painter, *content, a.area);
-      }
-      // A rule's square cap reaches half its weight past its ends.
-      const double tolerance = 0.5 * kPerMm;
-      const double left = a.area.left() + (a.area.width() - 170 * kPerMm) / 2;
-      const double right = left + 170 * kPerMm;
-      const double top = a.area.top() + 18 * kPerMm;
-      int leftmost = image.width();
-      int rightmost = -1;
-      for (int y = 0; y < image.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-          if (line[x] == qRgb(255, 255, 255)) continue;
-          ASSERT_GE(y, top - tolerance) << "ink above the column at " << x << ", " << y;
-          ASSERT_LT(y, a.area.bottom()) << "ink below the area at " << x << ", " << y;
-          leftmost = std::min(leftmost, x);
-          rightmost = std::max(rightmost, x);
+      int pages = 1;
+      for (int p = 0; p < pages; ++p) {
+        SCOPED_TRACE(p);
+        QImage image(page.size().toSize(), QImage::Format_RGB32);
+        image.setDotsPerMeterX(qRound(kDpi / 0.0254));
+        image.setDotsPerMeterY(qRound(kDpi / 0.0254));
+        image.fill(Qt::white);
+        {
+          QPainter painter(&image);
+          pages = PaintPage(painter, *content, a.area, p);
+        }
+        ASSERT_GE(pages, 2);
+        // A rule's square cap reaches half its weight past its ends.
+        const double tolerance = 0.5 * kPerMm;
+        const double left = a.area.left() + (a.area.width() - 170 * kPerMm) / 2;
+        const double right = left + 170 * kPerMm;
+        const double top = a.area.top() + 18 * kPerMm;
+        int leftmost = image.width();
+        int rightmost = -1;
+        for (int y = 0; y < image.height(); ++y) {
+          const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+          for (int x = 0; x < image.width(); ++x) {
+            if (line[x] == qRgb(255, 255, 255)) continue;
+            ASSERT_GE(y, top - tolerance) << "ink above the column at " << x << ", " << y;
+            ASSERT_LT(y, a.area.bottom() - 12 * kPerMm)
+                << "ink below the foot at " << x << ", " << y;
+            ASSERT_GE(x, left - tolerance) << "ink left of the column at " << x << ", " << y;
+            ASSERT_LT(x, right + tolerance) << "ink right of the column at " << x << ", " << y;
+            leftmost = std::min(leftmost, x);
+            rightmost = std::max(rightmost, x);
+          }
+        }
+        if (p == 0) {
+          // The rules span the column from edge to edge.
+          EXPECT_NEAR(leftmost, left, tolerance);
+          EXPECT_NEAR(rightmost + 1, right, tolerance);
         }
       }
-      // The rules span the column from edge to edge.
-      EXPECT_NEAR(leftmost, left, tolerance);
-      EXPECT_NEAR(rightmost + 1, right, tolerance);
     }
   }
 }
@@ -399,30 +428,31 @@ TEST(CustomerQuotation, ADirectionInOneTextNeverReordersTheNext) {
   } cases[] = {
       {"an override in the telephone",
        [](Sender& s, Offer&, std::string&) { s.telephone = "+86 \u202E21 5555"; },
-       "E-mail: sales@kelvora.example"},
+       "sales@kelvora.example"},
       {"an embedding in the telephone",
        [](Sender& s, Offer&, std::string&) { s.telephone = "\u202B\u05E9\u05DC\u05D5\u05DD 21"; },
-       "E-mail: sales@kelvora.example"},
+       "sales@kelvora.example"},
       {"an isolate in the telephone",
        [](Sender& s, Offer&, std::string&) { s.telephone = "+86 \u2067\u05D0 21"; },
-       "E-mail: sales@kelvora.example"},
+       "sales@kelvora.example"},
       {"a closing isolate, then an override, in the telephone",
        [](Sender& s, Offer&, std::string&) { s.telephone = "+86\u2069\u202E 21 5555"; },
-       "E-mail: sales@kelvora.example"},
+       "sales@kelvora.example"},
       {"a paragraph separator, then an override, in the telephone",
        [](Sender& s, Offer&, std::string&) { s.telephone = "+86\u2029\u202E 21 5555"; },
-       "E-mail: sales@kelvora.example"},
+       "sales@kelvora.example"},
       {"an override in the address",
        [](Sender& s, Offer&, std::string&) { s.address = "\u202ENo. 8 Jinqiao Road"; },
-       "Tel.: +86 21 5555 0100"},
+       "+86 21 5555 0100"},
       {"an override in the e-mail",
        [](Sender& s, Offer&, std::string&) { s.email = "\u202Esales@kelvora.example"; },
-       "Tel.: +86 21 5555 0100"},
+       "+86 21 5555 0100"},
       {"an override in the customer",
        [](Sender&, Offer& o, std::string&) { o.customer = "\u202EHansa Trafo GmbH"; },
        "S11-M-100/10"},
       {"an override in the product",
-       [](Sender&, Offer& o, std::string&) { o.product = "\u202ES11-M-100/10"; }, "incl. 17% VAT"},
+       [](Sender&, Offer& o, std::string&) { o.product = "\u202ES11-M-100/10"; },
+       "Prices include 17% VAT."},
       {"an override in a remark",
        [](Sender&, Offer& o, std::string&) {
          o.remarks = "\u202EDelivery: 30 days\nPayment: 30 % in advance";
@@ -460,6 +490,274 @@ TEST(CustomerQuotation, ADirectionInOneTextNeverReordersTheNext) {
     const QString text = testing::Run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
     EXPECT_TRUE(text.contains(QString::fromUtf8(c.next))) << c.next << "\n" << text.toStdString();
   }
+}
+#endif
+
+#ifndef _WIN32
+// The document of a priced sheet, its lines and terms made by hand.
+Content ContentIn(Language language) {
+  std::string reason;
+  auto content = ContentOf(
+      *SheetOf({{Field::TxtRMBCost, "921.02"}, {Field::TxtWhj, "133.48"}, {Field::TxthLv, "6.9"}}),
+      OfferFor("3"), Sender{"江苏某某变压器有限公司", "", "", ""}, language, kDate, reason);
+  EXPECT_TRUE(content) << reason;
+  return content.value_or(Content{});
+}
+
+int PdfPages(const QString& path) {
+  const QString info = testing::Run(QStringLiteral("pdfinfo"), {path});
+  const auto match = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
+  return match.hasMatch() ? match.captured(1).toInt() : 0;
+}
+
+// Each page's text, in the order it is drawn.
+QStringList PageTexts(const QString& path) {
+  QStringList pages;
+  for (int p = 1, n = PdfPages(path); p <= n; ++p) {
+    pages << testing::Run(QStringLiteral("pdftotext"),
+                          {QStringLiteral("-raw"), QStringLiteral("-f"), QString::number(p),
+                           QStringLiteral("-l"), QString::number(p), path, QStringLiteral("-")});
+  }
+  return pages;
+}
+
+// Renders every page at 100 dpi and says where ink lies outside the
+// column (20 mm at each side, 18 mm at the top, 12 mm at the bottom, less
+// half a rule's weight), or nothing.
+QString InkInTheMargins(const QString& path) {
+  QTemporaryDir dir;
+  const QString prefix = dir.filePath(QStringLiteral("page"));
+  testing::Run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("100"),
+                                            QStringLiteral("-gray"), path, prefix});
+  const QStringList images =
+      QDir(dir.path()).entryList({QStringLiteral("page*.pgm")}, QDir::Files, QDir::Name);
+  if (images.isEmpty()) return QStringLiteral("no page rendered");
+  constexpr double kPerMm = 100 / 25.4;
+  for (const QString& name : images) {
+    const QImage image(dir.filePath(name));
+    if (image.isNull()) return name + QStringLiteral(" unreadable");
+    const double left = 19.8 * kPerMm;
+    const double right = image.width() - 19.8 * kPerMm;
+    const double top = 17.5 * kPerMm;
+    const double bottom = image.height() - 12 * kPerMm;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        if (qGray(image.pixel(x, y)) > 200) continue;
+        if (x < left || x >= right || y < top || y >= bottom) {
+          return QStringLiteral("%1: ink at %2, %3").arg(name).arg(x).arg(y);
+        }
+      }
+    }
+  }
+  return {};
+}
+
+// What does not fit on a page goes on to the next, whole: a long customer,
+// ten remarks of two lines, forty lines with a product of 300 characters.
+TEST(CustomerQuotation, WhatDoesNotFitGoesOnToTheNextPageWhole) {
+  EnsureApplication();
+  const std::string customer = [] {
+    const std::string part = "江苏东方变压器制造有限公司华东销售分部";  // 19 characters
+    std::string text;
+    for (int i = 0; i < 10; ++i) text += part;
+    return text + "丙二";  // 192 + 9
+  }() + "一二三四五六七";
+  std::string remarks;
+  for (int i = 1; i <= 10; ++i) {
+    remarks += "第" + std::to_string(i) + "条：交货期为合同生效后三十个工作日，运费由需方承担\n";
+    remarks += "Remark " + std::to_string(i) +
+               ": delivery within thirty working days, freight "
+               "paid by the buyer\n";
+  }
+  std::string product;
+  while (product.size() < 300) product += "S11-M-1000/10-NX2 ";
+  product.resize(300);
+  for (const LanguageName& l : kLanguages) {
+    SCOPED_TRACE(l.name);
+    Content content = ContentIn(l.language);
+    content.offer.customer = customer;
+    content.offer.remarks = remarks;
+    content.lines.front().description = product;
+    for (int i = 2; i <= 40; ++i) {
+      Line line = content.lines.front();
+      line.description = "附件 Accessory " + std::to_string(i);
+      line.details = "容量 Capacity " + std::to_string(i * 100) + " kVA\n10/0.4 kV Dyn11";
+      content.lines.push_back(line);
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath("long.pdf");
+    std::string error;
+    ASSERT_TRUE(WritePdf(path.toStdString(), content, error)) << error;
+    const QStringList pages = PageTexts(path);
+    ASSERT_GE(pages.size(), 2);
+    QString all;
+    for (qsizetype p = 0; p < pages.size(); ++p) {
+      const QString zh = QStringLiteral("第%1页共%2页").arg(p + 1).arg(pages.size());
+      const QString en = QStringLiteral("Page%1of%2").arg(p + 1).arg(pages.size());
+      QString page = Stripped(pages[p]);
+      if (l.language != Language::kEn) {
+        EXPECT_TRUE(page.contains(zh)) << p << page.toStdString();
+      }
+      if (l.language != Language::kZh) {
+        EXPECT_TRUE(page.contains(en)) << p << page.toStdString();
+      }
+      page.remove(zh).remove(en);
+      all += page;
+    }
+    // The table goes on to the second page, under its head again.
+    EXPECT_TRUE(pages[1].contains(l.language == Language::kEn ? "Description" : "产品及说明"))
+        << pages[1].toStdString();
+    all = Stripped(all);
+    std::vector<std::string> typed{customer, product};
+    for (const auto& piece : QtText(remarks).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+      typed.push_back(piece.toStdString());
+    }
+    for (const Line& line : content.lines) {
+      typed.push_back(line.description);
+      typed.push_back(line.details);
+    }
+    for (const std::string& text : typed) {
+      EXPECT_TRUE(all.contains(Stripped(QtText(text)))) << text;
+    }
+    EXPECT_EQ(InkInTheMargins(path), QString());
+  }
+}
+
+// Quantities to 999,999,999 and amounts of 21 digits, in all four columns
+// of figures, each whole on one line and inside the column.
+TEST(CustomerQuotation, FiguresAreShownWhole) {
+  EnsureApplication();
+  const std::vector<const char*> figures{"999999999", "1,234,567,890,123.45",
+                                         "123,456,789,012,345,678,901.23", "9,876,543,210,987.65",
+                                         "987,654,321,098,765,432,109.87"};
+  for (const LanguageName& l : kLanguages) {
+    for (const Quoted quoted : {Quoted::kBoth, Quoted::kRmb, Quoted::kForeign}) {
+      SCOPED_TRACE(std::string(l.name) + " " + std::to_string(static_cast<int>(quoted)));
+      Content content = ContentIn(l.language);
+      content.quoted = quoted;
+      content.lines = {Line{"S11-M-100/10", "", "台", figures[0], figures[1], figures[2],
+                            figures[3], figures[4]}};
+      content.totals.total = figures[2];
+      content.totals.foreignTotal = figures[4];
+      QTemporaryDir dir;
+      const QString path = dir.filePath("figures.pdf");
+      std::string error;
+      ASSERT_TRUE(WritePdf(path.toStdString(), content, error)) << error;
+      const QStringList lines =
+          testing::Run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}).split('\n');
+      for (std::size_t f = 0; f < figures.size(); ++f) {
+        if ((quoted == Quoted::kForeign && (f == 1 || f == 2)) ||
+            (quoted == Quoted::kRmb && (f == 3 || f == 4))) {
+          continue;
+        }
+        const bool whole = std::any_of(lines.begin(), lines.end(), [&](const QString& line) {
+          return line.split(' ').contains(QString::fromUtf8(figures[f]));
+        });
+        EXPECT_TRUE(whole) << figures[f] << "\n" << lines.join('\n').toStdString();
+      }
+      EXPECT_EQ(InkInTheMargins(path), QString());
+    }
+  }
+}
+
+// Characters beyond the carried faces (traditional, rare, a unit sign)
+// come from the faces of the machine (fonts-arphic-uming here), embedded.
+TEST(CustomerQuotation, ACharacterBeyondTheCarriedFacesComesFromTheMachines) {
+  EnsureApplication();
+  const char* typed = "台灣電力 香港電燈 垚堃燊喆 ㎸";
+  for (const LanguageName& l : kLanguages) {
+    SCOPED_TRACE(l.name);
+    Content content = ContentIn(l.language);
+    content.offer.customer = typed;
+    content.sender.name = typed;  // in the bold face
+    ASSERT_EQ(Undrawable(content), "");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("fallback.pdf");
+    std::string error;
+    ASSERT_TRUE(WritePdf(path.toStdString(), content, error)) << error;
+    const QString text =
+        Stripped(testing::Run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}));
+    EXPECT_EQ(text.count(Stripped(QString::fromUtf8(typed))), 2) << text.toStdString();
+    const auto faces = testing::EmbeddedCells(testing::Run(QStringLiteral("pdffonts"), {path}));
+    ASSERT_GT(faces.size(), 2);
+    for (const auto& [face, embedded] : faces) EXPECT_EQ(embedded, "yes") << face.toStdString();
+  }
+}
+
+// A PDF/A-1b with its title, its creator and the sender as its author.
+TEST(CustomerQuotation, TheDocumentIsAPdfANamingItsAuthor) {
+  EnsureApplication();
+  Content content = ContentIn(Language::kZhEn);
+  content.sender.name = "江苏某某 & <变压器>";
+  QTemporaryDir dir;
+  const QString path = dir.filePath("meta.pdf");
+  std::string error;
+  ASSERT_TRUE(WritePdf(path.toStdString(), content, error)) << error;
+  const QString info = testing::Run(QStringLiteral("pdfinfo"), {path});
+  EXPECT_TRUE(info.contains(QStringLiteral("报价单 20261225-1430"))) << info.toStdString();
+  EXPECT_TRUE(info.contains(QString::fromUtf8(identity::kTitle))) << info.toStdString();
+  const QString meta = testing::Run(QStringLiteral("pdfinfo"), {QStringLiteral("-meta"), path});
+  EXPECT_TRUE(meta.contains(QStringLiteral("pdfaid:part=\"1\""))) << meta.toStdString();
+  EXPECT_TRUE(meta.contains(QStringLiteral("pdfaid:conformance=\"B\""))) << meta.toStdString();
+  EXPECT_TRUE(meta.contains(QStringLiteral("<rdf:li>江苏某某 &amp; &lt;变压器&gt;</rdf:li>")))
+      << meta.toStdString();
+}
+
+// The sender's logo stands at the top left of the first page, at most
+// 25 mm high and 60 mm wide, its shape kept; the sender's name beside it.
+// One that cannot be read refuses the document, naming it.
+TEST(CustomerQuotation, TheLogoStandsAtTheTopLeftAtMost25MillimetresHigh) {
+  EnsureApplication();
+  QTemporaryDir dir;
+  const struct {
+    const char* name;
+    QSize size;
+    double width;  // mm, as drawn
+    double height;
+  } logos[] = {
+      {"wide.png", QSize(800, 100), 60, 7.5},
+      {"tall.png", QSize(100, 400), 6.25, 25},
+      {"small.png", QSize(20, 10), 50, 25},
+  };
+  constexpr double kDpi = 100;
+  constexpr double kPerMm = kDpi / 25.4;
+  for (const auto& l : logos) {
+    SCOPED_TRACE(l.name);
+    QImage picture(l.size, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString path = dir.filePath(QString::fromLatin1(l.name));
+    ASSERT_TRUE(picture.save(path));
+    Content content = ContentIn(Language::kZh);
+    content.sender.logo = path.toStdString();
+    ASSERT_EQ(Undrawable(content), "");
+    QImage page(qRound(210 * kPerMm), qRound(297 * kPerMm), QImage::Format_RGB32);
+    page.setDotsPerMeterX(qRound(kDpi / 0.0254));
+    page.setDotsPerMeterY(qRound(kDpi / 0.0254));
+    page.fill(Qt::white);
+    {
+      QPainter painter(&page);
+      PaintPage(painter, content, QRectF(page.rect()), 0);
+    }
+    QRect red;
+    for (int y = 0; y < page.height(); ++y) {
+      for (int x = 0; x < page.width(); ++x) {
+        const QColor c = page.pixelColor(x, y);
+        if (c.red() > 200 && c.green() < 60 && c.blue() < 60) red |= QRect(x, y, 1, 1);
+      }
+    }
+    EXPECT_NEAR(red.left(), 20 * kPerMm, 1);
+    EXPECT_NEAR(red.top(), 18 * kPerMm, 1);
+    EXPECT_NEAR(red.width(), l.width * kPerMm, 2);
+    EXPECT_NEAR(red.height(), l.height * kPerMm, 2);
+  }
+  Content content = ContentIn(Language::kZh);
+  content.sender.logo = dir.filePath("missing.png").toStdString();
+  EXPECT_NE(Undrawable(content).find("标志“" + content.sender.logo + "”无法读取"),
+            std::string::npos)
+      << Undrawable(content);
+  std::string error;
+  EXPECT_FALSE(WritePdf(dir.filePath("refused.pdf").toStdString(), content, error));
+  EXPECT_FALSE(QFile::exists(dir.filePath("refused.pdf")));
 }
 #endif
 

@@ -55,4 +55,44 @@ $runner "$program" --new --pdf "$dir/refused" </dev/null >/dev/null 2>"$out/erro
 [ "$(wc -l <"$out/errors")" -eq 1 ] && grep -qF "还没有人民币报价" "$out/errors" ||
   fail "standard error was not one line naming the reason: $(cat "$out/errors")"
 [ -z "$(ls "$out/refused")" ] || fail "a refused document was written"
+
+# Refused, each with status 1 and one line naming the reason: a margin that
+# makes the price negative; where fontconfig knows no face (Linux), a
+# character that the carried faces lack.
+refused() {  # NAME REASON [ENV=VALUE]... -- ARGUMENTS...
+  local name=$1 reason=$2
+  shift 2
+  local env=()
+  while [ "$1" != "--" ]; do env+=("$1"); shift; done
+  shift
+  mkdir "$out/$name"
+  status=0
+  env "${env[@]}" $runner "$program" --new --set TxtWirePrice=48 --set TxtWireWg=10.25 "$@" \
+    --pdf "$dir/$name" </dev/null >/dev/null 2>"$out/errors" || status=$?
+  [ "$status" -eq 1 ] || fail "$name ended with status $status"
+  [ "$(grep -vc '^Fontconfig' "$out/errors")" -eq 1 ] && grep -qF -- "$reason" "$out/errors" ||
+    fail "$name: standard error was not one line naming the reason: $(cat "$out/errors")"
+  [ -z "$(ls "$out/$name")" ] || fail "$name: a refused document was written"
+}
+refused negative "不大于零" -- --set TxtMlv=150
+if [ -z "$runner" ]; then
+  printf '<?xml version="1.0"?>\n<fontconfig><cachedir>%s</cachedir></fontconfig>\n' \
+    "$out/cache" >"$out/none.conf"
+  refused no-face "“垚”(U+579A) 没有可用的字体" FONTCONFIG_FILE="$out/none.conf" -- \
+    --offer "customer=张垚"
+fi
+
+# A long text goes on to a second page, and 999,999,999 units are whole; the
+# sender is the run's own, whatever the settings hold.
+remarks=""
+for i in $(seq 1 50); do remarks+="第 $i 条：交货期为合同生效后三十个工作日"$'\n'; done
+mkdir "$out/long"
+$runner "$program" --new --set TxtWirePrice=48 --set TxtWireWg=10.25 --set TxtMlv=37.5 \
+  --sender name=Kelvora --sender address=Nanjing --sender telephone=025 --sender email=a@b.example \
+  --offer quantity=999999999 --offer "remarks=$remarks" --pdf "$dir/long" </dev/null \
+  >/dev/null 2>"$out/errors" || fail "the long document: exit status $?: $(cat "$out/errors")"
+text=$(pdftotext "$out/long/new.pdf" -)
+tr -d ' ' <<<"$text" | grep -qF "第2页共2页" || fail "the long document is not two pages: $text"
+grep -qF "999999999" <<<"$text" && grep -qF "921,019,999,078.98" <<<"$text" ||
+  fail "the figures of 999,999,999 units are not whole: $text"
 echo "PASS: the customer's document shows the offer and both prices, no cost or margin, every face embedded"

@@ -24,8 +24,8 @@
 #include "ui/offer_dialog.h"
 #include "ui/printing.h"
 #include "ui/quotation_keeper.h"
-#include "ui/tests/window_fixture.h"
 #include "ui/tests/window_finders.h"
+#include "ui/tests/window_fixture.h"
 
 using kelvora::ui::testing::EditOf;
 using kelvora::ui::testing::TypeOver;
@@ -286,7 +286,42 @@ class OfferDialogTest : public QObject {
     dialog().close();
   }
 
+  void a_character_no_face_has_gets_no_document_and_is_named() {
+    quotation::Offer offer;
+    offer.customer = "Ostwind \U0010FFFD AG";  // a private character no face draws
+    QVERIFY(window_->quotationKeeper().Open(writeQuotation("noface.kvq", priced(offer))));
+    window_->ShowOfferDialog();
+    dialog().setPdfChooser([this](const QString&) { return dir_.filePath("never.pdf"); });
+    const QString refusal = QStringLiteral("“\U0010FFFD”(U+10FFFD) 没有可用的字体");
+    QVERIFY(!dialog().ExportPdf());
+    QVERIFY2(dialog().note().contains(refusal), qPrintable(dialog().note()));
+    QVERIFY(!QFile::exists(dir_.filePath("never.pdf")));
+    QVERIFY(!dialog().PrintDocument());
+    QVERIFY2(dialog().note().contains(refusal), qPrintable(dialog().note()));
+    QVERIFY(printed_.isEmpty());
+    dialog().close();
+  }
+
 #ifndef _WIN32
+  void print_sends_every_page_of_the_document() {
+    quotation::Offer offer;
+    offer.customer = "Ostwind AG";
+    for (int i = 1; i <= 80; ++i) offer.remarks += "Bemerkung " + std::to_string(i) + "\n";
+    QVERIFY(window_->quotationKeeper().Open(writeQuotation("pages.kvq", priced(offer))));
+    window_->ShowOfferDialog();
+    QVERIFY(dialog().PrintDocument());
+    QFile file(dir_.filePath("pages.pdf"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(printed_);
+    file.close();
+    const QString text =
+        kelvora::testing::Run(QStringLiteral("pdftotext"), {file.fileName(), QStringLiteral("-")})
+            .remove(QLatin1Char(' '));
+    QVERIFY2(text.contains(QStringLiteral("第2页共2页")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Bemerkung80")), qPrintable(text));
+    dialog().close();
+  }
+
   void print_sends_the_document_through_the_print_service() {
     quotation::Offer offer;
     offer.customer = "Ostwind AG";
