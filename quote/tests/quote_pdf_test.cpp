@@ -17,6 +17,7 @@
 #include "document/tests/pdf_listing.h"
 #include "quotation/quotation_file.h"
 #include "quotation/tests/full_disk.h"
+#include "quote/pdf_maker.h"
 #include "quote/quote_tool.h"
 #include "quote/tests/run_quote.h"
 
@@ -24,7 +25,6 @@ namespace kelvora::quote {
 namespace {
 
 using kelvora::testing::Outcome;
-using kelvora::testing::Quote;
 
 #ifndef _WIN32
 QString PdfText(const QString& path) {
@@ -41,7 +41,12 @@ class QuotePdfTest : public ::testing::Test {
     static char name[] = "quote_pdf_tests";
     static char* argv[] = {name, nullptr};
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_.path());
-    new QGuiApplication(argc, argv);
+    app_ = maker_.MakeApplication(argc, argv).release();
+  }
+
+  // The program's run, its documents made as the plugin makes them.
+  static Outcome Quote(const QStringList& args, const std::string& input = {}) {
+    return kelvora::testing::Quote(args, input, {&maker_, {}});
   }
 
   QString Write(const QString& name, const quotation::Quotation& quotation) {
@@ -51,6 +56,8 @@ class QuotePdfTest : public ::testing::Test {
     return path;
   }
 
+  static inline PdfMaker maker_;
+  static inline QCoreApplication* app_ = nullptr;
   static inline QTemporaryDir settings_;
   QTemporaryDir dir_;
   QTemporaryDir out_;
