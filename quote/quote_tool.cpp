@@ -739,8 +739,16 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
     auto model = std::make_unique<quotation::QuotationModel>();
     if (source.kind != Source::kNew) {
       std::string error;
-      const bool ok = source.kind == Source::kStdin ? model->Open("-", ReadAll(in), error)
-                                                    : model->Open(source.name, error);
+      // Read as the window reads it, without what the window keeps to see
+      // the file change under it later: the program never writes it back.
+      bool ok = false;
+      if (source.kind == Source::kStdin) {
+        ok = model->Open("-", ReadAll(in), error);
+      } else if (QByteArray bytes; quotation::ReadFileBytes(source.name, bytes, error)) {
+        ok = model->Open(
+            source.name,
+            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), error);
+      }
       if (!ok) {
         tell({{}, std::move(error), true});
         if (turns) turns->Settle(told);
