@@ -454,7 +454,7 @@ class InTurns {
   struct Waiting {
     Turn turn;
     std::future<std::optional<std::string>> made;  // the document's failure, if it failed
-    // Shared with the pool's task, which drops its share before it says
+    // Shared with the pool's job, which drops its share before it says
     // that the document is made; the model is let go here.
     std::shared_ptr<Document> document;
   };
