@@ -43,16 +43,22 @@ printf '%8s  %-9s  %12s  %12s  %6s\n' files folder kelvora-quote floor share
 for n in "${counts[@]}"; do
   mapfile -t files < <(printf "$work/in/q%05d.kvq\n" $(seq 1 "$n"))
   declare -A times=()
+  # Each round into folders of its own, removed only after the count's
+  # last round: a removal's work, which the file system may do later,
+  # never falls into a timed run.
   for ((r = 0; r < rounds; r++)); do
-    rm -rf "$work/quote" "$work/floor"
-    mkdir "$work/quote" "$work/floor"
+    mkdir "$work/quote$r" "$work/floor$r"
     sync
-    times[quote_fresh]+="$(seconds "$program" --set TxtWirePrice=52 --format csv --out "$work/quote" "${files[@]}") "
-    times[floor_fresh]+="$(seconds "$floor" "$work/sample/new.kvq" "$work/floor" "$n" "$workers") "
+    times[quote_fresh]+="$(seconds "$program" --set TxtWirePrice=52 --format csv --out "$work/quote$r" "${files[@]}") "
     sync
-    times[quote_over]+="$(seconds "$program" --set TxtWirePrice=52 --format csv --out "$work/quote" "${files[@]}") "
-    times[floor_over]+="$(seconds "$floor" "$work/sample/new.kvq" "$work/floor" "$n" "$workers") "
+    times[floor_fresh]+="$(seconds "$floor" "$work/sample/new.kvq" "$work/floor$r" "$n" "$workers") "
+    sync
+    times[quote_over]+="$(seconds "$program" --set TxtWirePrice=52 --format csv --out "$work/quote$r" "${files[@]}") "
+    sync
+    times[floor_over]+="$(seconds "$floor" "$work/sample/new.kvq" "$work/floor$r" "$n" "$workers") "
   done
+  rm -rf "$work"/quote* "$work"/floor*
+  sync
   for way in fresh over; do
     q=$(tr ' ' '\n' <<<"${times[quote_$way]}" | grep . | median)
     f=$(tr ' ' '\n' <<<"${times[floor_$way]}" | grep . | median)
