@@ -274,7 +274,13 @@ bool ReadQuotationBytes(const std::string& path, QByteArray& bytes, std::string&
     error = QuotationError(path, reason);
     return false;
   }
-  bytes = file.read(kMaxFileBytes + 1);
+  // A buffer as large as the file says it is, not as the limit: one that
+  // grew since is read on, to the limit.
+  const qint64 sized = std::min<qint64>(file.size(), kMaxFileBytes) + 1;
+  bytes = file.read(sized);
+  if (bytes.size() == sized && sized <= kMaxFileBytes) {
+    bytes += file.read(kMaxFileBytes + 1 - sized);
+  }
   if (file.error() != QFileDevice::NoError) {
     error = QuotationError(path, "无法读取（" + file.errorString().toStdString() + "）");
     return false;
