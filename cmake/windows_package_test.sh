@@ -2,8 +2,8 @@
 # The Windows package as a user gets it: made with CPack, unpacked into a
 # folder of its own, started in a fresh Wine prefix that knows no DLL folder
 # of the build, on Qt's default (windows) platform, in a real X server. The
-# program must open its window and kelvora-quote must price a sheet: a
-# missing DLL or plugin fails here.
+# program must open its window and kelvora-quote must price a sheet and
+# write its customer document: a missing DLL or plugin fails here.
 # Usage: KELVORA_WINDOW_TITLE=TITLE windows_package_test.sh BUILD-DIR WINE-RUN WIN-PROBE.exe
 set -euo pipefail
 build=$(cd "$1" && pwd) run=$(realpath "$2") probe=$(realpath "$3")
@@ -47,6 +47,13 @@ mapfile -t version < <("$run" "$work/win_probe.exe" version "Z:${folder//\//\\}\
 quoted=$(cd "$folder" && "$run" kelvora-quote.exe --new --set TxtWireWg=2 --format json </dev/null 2>"$work/program.log") ||
   fail "kelvora-quote did not run"
 case $quoted in *'"TxtRMBCost": "162"'*) ;; *) fail "kelvora-quote printed: $quoted" ;; esac
+# And so does its customer document, which its plugin makes.
+mkdir "$folder/documents"
+(cd "$folder" && "$run" kelvora-quote.exe --new --set TxtWirePrice=48 --set TxtWireWg=10 \
+  --format csv --pdf documents </dev/null >/dev/null 2>"$work/program.log") ||
+  fail "kelvora-quote --pdf failed: $(cat "$work/program.log")"
+head -c 5 "$folder/documents/new.pdf" 2>/dev/null | grep -q '%PDF-' ||
+  fail "kelvora-quote --pdf wrote no document: $(ls "$folder/documents")"
 
 (cd "$folder" && "$run" "$program") </dev/null >"$work/program.log" 2>&1 &
 pid=$!
@@ -57,4 +64,4 @@ read -r count width _ _ < <("$run" "$work/win_probe.exe" window "$title" </dev/n
 xdotool key alt+F4
 wait_for_end "$pid"
 stop
-echo "PASS: $(basename "$zip") ($(du -k "$zip" | cut -f1) KiB) unpacked; without the build's DLLs kelvora-quote priced a sheet and the program opened its window"
+echo "PASS: $(basename "$zip") ($(du -k "$zip" | cut -f1) KiB) unpacked; without the build's DLLs kelvora-quote priced a sheet and wrote its document, and the program opened its window"

@@ -59,28 +59,6 @@ bool AboveZero(std::string_view twoDecimals) {
 
 }  // namespace
 
-std::optional<Language> LanguageNamed(std::string_view name) {
-  for (const LanguageName& l : kLanguages) {
-    if (l.name == name) return l.language;
-  }
-  return std::nullopt;
-}
-
-bool SetSenderText(Sender& sender, std::string_view key, std::string_view text,
-                   std::string& reason) {
-  for (const SenderKey& k : kSenderKeys) {
-    if (k.name != key) continue;
-    if (QtText(text).size() > kMaxFieldLength) {
-      reason = quotation::TooLong(key, kMaxFieldLength);
-      return false;
-    }
-    sender.*k.member = std::string(text);
-    return true;
-  }
-  reason = quotation::NoSuchKey(key);
-  return false;
-}
-
 QString Isolated(const QString& text) {
   constexpr char32_t kFirstStrongIsolate = 0x2068;
   constexpr char32_t kPopIsolate = 0x2069;

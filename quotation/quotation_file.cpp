@@ -188,14 +188,15 @@ bool ParseObject(const QJsonObject& root, Quotation& quotation, std::string& rea
   for (const FieldInfo& info : kFields) {
     const auto it = fields.constFind(QtText(info.name));
     if (it == fields.constEnd()) continue;
-    const std::string field = "字段 " + std::string(info.name);
+    // Named only when refused: a file holds 39 of them.
+    const auto field = [&info] { return "字段 " + std::string(info.name); };
     if (!it->isString()) {
-      reason = NotText(field + " 的值");
+      reason = NotText(field() + " 的值");
       return false;
     }
     const QString text = it->toString();
     if (text.size() > kMaxFieldLength) {
-      reason = TooLong(field, kMaxFieldLength);
+      reason = TooLong(field(), kMaxFieldLength);
       return false;
     }
     read[Index(info.field)] = text.toStdString();
@@ -298,7 +299,13 @@ bool ReadQuotationBytes(const std::string& path, QByteArray& bytes, std::string&
     error = QuotationError(path, reason);
     return false;
   }
-  bytes = file.read(kMaxFileBytes + 1);
+  // A buffer as large as the file says it is, not as the limit: one that
+  // grew since is read on, to the limit.
+  const qint64 sized = std::min<qint64>(file.size(), kMaxFileBytes) + 1;
+  bytes = file.read(sized);
+  if (bytes.size() == sized && sized <= kMaxFileBytes) {
+    bytes += file.read(kMaxFileBytes + 1 - sized);
+  }
   if (file.error() != QFileDevice::NoError) {
     error = QuotationError(path, "无法读取（" + file.errorString().toStdString() + "）");
     return false;
@@ -311,6 +318,10 @@ std::string_view View(const QByteArray& bytes) {
 }
 
 }  // namespace
+
+bool ReadFileBytes(const std::string& path, QByteArray& bytes, std::string& error) {
+  return ReadQuotationBytes(path, bytes, error);
+}
 
 bool ReadFile(const std::string& path, Quotation& quotation, std::string& error) {
   QByteArray bytes;

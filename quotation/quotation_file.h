@@ -22,6 +22,7 @@
 #include "quotation/offer.h"
 #include "sheet/cost_sheet.h"
 
+#include <QByteArray>
 #include <QtGlobal>
 
 class QDateTime;
@@ -78,6 +79,10 @@ bool Parse(std::string_view json, Quotation& quotation, std::string& reason);
 // Reads the file at `path` (UTF-8). On failure `error` names the file and
 // the reason, and `quotation` is left as it was.
 bool ReadFile(const std::string& path, Quotation& quotation, std::string& error);
+// The bytes ReadFile reads of the file at `path` (only a regular file, one
+// past the size limit at most), to be read with ReadBytes under its name;
+// on failure `error` names the file and the reason.
+bool ReadFileBytes(const std::string& path, QByteArray& bytes, std::string& error);
 // The same from bytes already read, named `name` in the error.
 bool ReadBytes(std::string_view name, std::string_view bytes, Quotation& quotation,
                std::string& error);

@@ -5,6 +5,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -155,10 +156,12 @@ QStringView TemporaryOf(QStringView name) {
 // leave behind they remove themselves, when they fail.
 QStringList TakeTemporariesOf(const QString& folder, const QString& target) {
   static std::mutex guard;
-  static std::map<QString, QStringList> found;
+  // Each folder's temporaries by the file they are of, so that a save
+  // takes its own without going through the others'.
+  static std::map<QString, QHash<QString, QStringList>> found;
   const std::lock_guard lock(guard);
   const auto [place, first] = found.try_emplace(folder);
-  QStringList& names = place->second;
+  QHash<QString, QStringList>& byTarget = place->second;
   if (first) {
     // Every name of the folder compared as text: no wildcard or pattern
     // is made of a file name, which may hold any character.
@@ -166,16 +169,13 @@ QStringList TakeTemporariesOf(const QString& folder, const QString& target) {
                          QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     while (entries.hasNext()) {
       entries.next();
-      if (!TemporaryOf(entries.fileName()).isEmpty()) names << entries.fileName();
+      const QString name = entries.fileName();
+      if (const QStringView of = TemporaryOf(name); !of.isEmpty()) {
+        byTarget[of.toString()] << name;
+      }
     }
   }
-  QStringList mine;
-  names.removeIf([&](const QString& name) {
-    if (TemporaryOf(name) != target) return false;
-    mine << name;
-    return true;
-  });
-  return mine;
+  return byTarget.take(target);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // needed.
 
 #include <QCoreApplication>
-#include <QGuiApplication>
+#include <QFileInfo>
+#include <QString>
 
 #include <cerrno>
 #include <cstdio>
@@ -11,15 +12,18 @@
 #include <memory>
 
 #include "identity/toolkit_language.h"
-#include "quotation/shown_text.h"
 #include "quote/console.h"
+#include "quote/document_maker.h"
 #include "quote/quote_tool.h"
 
 #include <fcntl.h>
 #ifdef _WIN32
 #include <io.h>
+#include <windows.h>
 #else
 #include <unistd.h>
+
+#include <filesystem>
 #endif
 
 namespace {
@@ -52,37 +56,44 @@ QStringList RawArguments(int argc, char** argv) {
   return arguments;
 }
 
+// The folder of the program's file, before the application is made (which
+// would know it, but which the document plugin makes).
+QString ProgramFolder() {
+#ifdef _WIN32
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  return QFileInfo(QString::fromStdWString(path)).absolutePath();
+#else
+  std::error_code failed;
+  const std::filesystem::path file = std::filesystem::read_symlink("/proc/self/exe", failed);
+  return failed ? QString() : QString::fromStdString(file.parent_path().string());
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
 #ifndef _WIN32
   HoldClosedStreams();
 #endif
-  std::unique_ptr<QCoreApplication> app;
   // Customer documents need the toolkit's fonts, and so its graphical part,
-  // though no window is shown.
+  // which the plugin that makes them brings: a run without them starts
+  // without it.
+  kelvora::quote::Documents documents;
   if (kelvora::quote::WantsDocuments(RawArguments(argc, argv))) {
-#ifndef _WIN32
-    // No display is needed for a document.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-#endif
-    // What the toolkit says while it starts without a display (no runtime
-    // folder, say) is of no use on a command line, whose standard error
-    // says one line for each document not written.
-    const QtMessageHandler previous =
-        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-          if (type == QtFatalMsg) {
-            const std::string line =
-                "kelvora-quote: " + kelvora::quotation::ShownText(text.toStdString()) + "\n";
-            std::fputs(line.c_str(), stderr);
-            std::abort();
-          }
-        });
-    app = std::make_unique<QGuiApplication>(argc, argv);
-    qInstallMessageHandler(previous);
-  } else {
-    app = std::make_unique<QCoreApplication>(argc, argv);
+    documents.maker = kelvora::quote::LoadDocumentMaker(ProgramFolder(), documents.missing);
   }
+  const std::unique_ptr<QCoreApplication> app =
+      documents.maker ? documents.maker->MakeApplication(argc, argv)
+                      : std::make_unique<QCoreApplication>(argc, argv);
 #ifdef _WIN32
   // Bytes as they are: UTF-8 out, quotation files in.
   _setmode(_fileno(stdin), _O_BINARY);
@@ -92,8 +103,8 @@ int main(int argc, char** argv) {
   // The command line's own texts (help, usage errors) in Chinese, like ours.
   kelvora::identity::EnsureToolkitTranslations();
   const kelvora::quote::ConsoleRouting consoles(std::cout, std::cerr);
-  const int status =
-      kelvora::quote::RunQuote(QCoreApplication::arguments(), std::cin, std::cout, std::cerr);
+  const int status = kelvora::quote::RunQuote(QCoreApplication::arguments(), std::cin, std::cout,
+                                              std::cerr, documents);
   std::cout.flush();
   std::cerr.flush();
   return status;

@@ -4,18 +4,25 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QSemaphore>
 #include <QStringList>
+#include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
+#include <deque>
+#include <future>
 #include <istream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -32,6 +39,7 @@
 #include "quotation/refusals.h"
 #include "quotation/shown_text.h"
 #include "quotation/system_files.h"
+#include "quote/document_maker.h"
 
 namespace kelvora::quote {
 namespace {
@@ -355,6 +363,105 @@ class Writers {
   std::map<std::size_t, std::string> errors_;
 };
 
+// What one sheet says, in its turn: what it prints on standard output, a
+// line on standard error, and whether the run fails by it.
+struct Turn {
+  std::string out;
+  std::string said;
+  bool failed = false;
+};
+
+// A customer document to make: where, and of what. The sheet's model is
+// kept with it until the document is made.
+struct Document {
+  std::string path;
+  quotation::Offer offer;
+  const document::Sender* sender;
+  document::Language language;
+  QDate date;
+  std::unique_ptr<quotation::QuotationModel> model;
+};
+
+// Makes customer documents on every core while the next sheets are
+// priced, and has each sheet say what it says in the order of the sheets:
+// a sheet's turn comes once its own document and every one before it are
+// made. At most kAhead sheets wait for their turn, so memory stays bounded
+// however many sheets the run prices.
+class InTurns {
+ public:
+  explicit InTurns(DocumentMaker& maker) : maker_(maker) {
+    maker_.Prepare();
+    pool_.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+    ahead_ = 2 * static_cast<std::size_t>(pool_.maxThreadCount());
+  }
+  ~InTurns() { pool_.waitForDone(); }
+
+  // A sheet with nothing to make.
+  void Add(Turn turn) { waiting_.push_back({std::move(turn), {}, {}}); }
+
+  // A sheet and its document, which is started at once.
+  void Add(Turn turn, Document document) {
+    auto made = std::make_shared<std::promise<std::optional<std::string>>>();
+    Waiting waiting{std::move(turn), made->get_future(),
+                    std::make_shared<Document>(std::move(document))};
+    pool_.start([this, made, document = waiting.document]() mutable {
+      std::string error;
+      const bool written =
+          maker_.WritePdf(document->path, document->model->sheet(), document->offer,
+                          *document->sender, document->language, document->date, error);
+      document.reset();
+      made->set_value(written ? std::nullopt : std::optional<std::string>(std::move(error)));
+    });
+    waiting_.push_back(std::move(waiting));
+  }
+
+  // Tells the sheets whose turn has come, in order, to `tell`; waits for
+  // the first when too many wait.
+  template <typename Tell>
+  void Settle(Tell tell) {
+    TellUntil(tell, ahead_);
+  }
+
+  // Tells every sheet left, waiting for their documents.
+  template <typename Tell>
+  void Finish(Tell tell) {
+    TellUntil(tell, 0);
+  }
+
+ private:
+  struct Waiting {
+    Turn turn;
+    std::future<std::optional<std::string>> made;  // the document's failure, if it failed
+    // Shared with the pool's job, which drops its share before it says
+    // that the document is made; the model is let go here.
+    std::shared_ptr<Document> document;
+  };
+
+  template <typename Tell>
+  void TellUntil(Tell tell, std::size_t keep) {
+    while (!waiting_.empty()) {
+      Waiting& first = waiting_.front();
+      if (first.made.valid()) {
+        if (waiting_.size() <= keep &&
+            first.made.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+          return;
+        }
+        if (std::optional<std::string> failure = first.made.get()) {
+          first.turn.said = std::move(*failure);
+          first.turn.failed = true;
+        }
+      }
+      tell(first.turn);
+      waiting_.pop_front();
+    }
+  }
+
+  DocumentMaker& maker_;
+  QThreadPool pool_;
+  std::size_t ahead_ = 0;
+  std::deque<Waiting> waiting_;
+};
+
 // Why standard output could not be written, in words; 0 where the failure
 // set no code.
 std::string OutputFailure(int code) {
@@ -439,7 +546,8 @@ bool WantsDocuments(const QStringList& arguments) {
   return line.parser.parse(arguments) && line.parser.isSet(line.pdfDir);
 }
 
-int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, std::ostream& err) {
+int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, std::ostream& err,
+             const Documents& documents) {
   CommandLine line;
   QCommandLineParser& parser = line.parser;
   const QCommandLineOption& help = line.help;
@@ -538,29 +646,38 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
   if (parser.isSet(newSheet)) sources.push_back({Source::kNew, {}});
   for (const QString& file : parser.positionalArguments()) AddSources(file, sources);
   if (sources.empty()) return usage(QStringLiteral("没有报价单：请给出 FILE、- 或 --new"));
-  // Two sheets written under one name would leave only one of them.
-  const std::array<std::tuple<const char*, const QString*, QString (*)(const Source&)>, 2> outputs{{
-      {"--out", &dir, OutputName},
-      {"--pdf", &pdf, PdfName},
-  }};
-  for (const auto& [option, folder, nameOf] : outputs) {
+  // Two sheets written under one name would leave only one of them. Each
+  // name is made once and looked up among those before it, so a batch of
+  // thousands is checked in one pass.
+  std::vector<QString> outNames;
+  std::vector<QString> pdfNames;
+  const std::array<
+      std::tuple<const char*, const QString*, QString (*)(const Source&), std::vector<QString>*>, 2>
+      outputs{{
+          {"--out", &dir, OutputName, &outNames},
+          {"--pdf", &pdf, PdfName, &pdfNames},
+      }};
+  for (const auto& [option, folder, nameOf, names] : outputs) {
     if (folder->isEmpty()) continue;
-#ifdef _WIN32
-    constexpr Qt::CaseSensitivity kNames = Qt::CaseInsensitive;
-#else
-    constexpr Qt::CaseSensitivity kNames = Qt::CaseSensitive;
-#endif
+    names->reserve(sources.size());
+    QHash<QString, std::size_t> first;
+    first.reserve(static_cast<qsizetype>(sources.size()));
     for (std::size_t i = 0; i < sources.size(); ++i) {
+      names->push_back(sources[i].kind == Source::kNoMatch ? QString() : nameOf(sources[i]));
       if (sources[i].kind == Source::kNoMatch) continue;
-      for (std::size_t j = 0; j < i; ++j) {
-        if (sources[j].kind != Source::kNoMatch &&
-            nameOf(sources[i]).compare(nameOf(sources[j]), kNames) == 0) {
-          return usage(QStringLiteral("%1 %2：%3 与 %4 都会写成 %5")
-                           .arg(QString::fromLatin1(option), *folder,
-                                QString::fromStdString(sources[j].name),
-                                QString::fromStdString(sources[i].name), nameOf(sources[i])));
-        }
+#ifdef _WIN32
+      // Windows finds a file by its name in any case.
+      QString key = names->back().toCaseFolded();
+#else
+      QString key = names->back();
+#endif
+      if (const auto seen = first.constFind(key); seen != first.cend()) {
+        return usage(QStringLiteral("%1 %2：%3 与 %4 都会写成 %5")
+                         .arg(QString::fromLatin1(option), *folder,
+                              QString::fromStdString(sources[*seen].name),
+                              QString::fromStdString(sources[i].name), names->back()));
       }
+      first.insert(std::move(key), i);
     }
   }
   document::Sender sender;
@@ -612,60 +729,94 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
   toOut([&] {
     if (chosen->header) chosen->header(out);
   });
+  DocumentMaker* const maker = pdf.isEmpty() ? nullptr : documents.maker;
+  if (!pdf.isEmpty() && !maker) {
+    Say(err,
+        "无法制作客户报价单（" +
+            (documents.missing.empty() ? std::string("没有载入制作它的插件") : documents.missing) +
+            "）");
+    status = kExitFileFailed;
+  }
+  std::optional<InTurns> turns;
+  if (maker) turns.emplace(*maker);
+  // What a sheet says: at once, or in its turn where documents are made.
+  auto tell = [&](Turn turn) {
+    if (turns) {
+      turns->Add(std::move(turn));
+    } else {
+      if (!turn.said.empty()) Say(err, turn.said);
+      if (turn.failed) status = kExitFileFailed;
+    }
+  };
+  auto told = [&](Turn& turn) {
+    toOut([&] { out << turn.out; });
+    if (!turn.said.empty()) Say(err, turn.said);
+    if (turn.failed) status = kExitFileFailed;
+  };
   for (std::size_t i = 0; i < sources.size(); ++i) {
     const Source& source = sources[i];
     if (source.kind == Source::kNoMatch) {
-      Say(err, quotation::QuotationError(source.name, "没有相符的文件"));
-      status = kExitFileFailed;
+      tell({{}, quotation::QuotationError(source.name, "没有相符的文件"), true});
+      if (turns) turns->Settle(told);
       continue;
     }
-    quotation::QuotationModel model;
+    auto model = std::make_unique<quotation::QuotationModel>();
     if (source.kind != Source::kNew) {
       std::string error;
-      const bool ok = source.kind == Source::kStdin ? model.Open("-", ReadAll(in), error)
-                                                    : model.Open(source.name, error);
+      // Read as the window reads it, without what the window keeps to see
+      // the file change under it later: the program never writes it back.
+      bool ok = false;
+      if (source.kind == Source::kStdin) {
+        ok = model->Open("-", ReadAll(in), error);
+      } else if (QByteArray bytes; quotation::ReadFileBytes(source.name, bytes, error)) {
+        ok = model->Open(
+            source.name,
+            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), error);
+      }
       if (!ok) {
-        Say(err, error);
-        status = kExitFileFailed;
+        tell({{}, std::move(error), true});
+        if (turns) turns->Settle(told);
         continue;
       }
     }
     if (priceList) {
-      const prices::FillReport report = model.FillPrices(*priceList, priceDay);
+      const prices::FillReport report = model->FillPrices(*priceList, priceDay);
       if (!report.notFound.empty()) {
         Say(err, quotation::QuotationError(
                      source.kind == Source::kNew ? std::string("--new") : source.name,
                      prices::FillNote(report, priceDay)));
       }
     }
-    for (const Edit& edit : edits) model.SetText(edit.field, edit.text);
+    for (const Edit& edit : edits) model->SetText(edit.field, edit.text);
     // --offer after the file's own offer; a sheet first given one is
     // numbered by the time now.
     if (!offerTexts.empty()) {
-      quotation::Offer offer = model.offer() ? *model.offer() : quotation::NewOffer(now);
+      quotation::Offer offer = model->offer() ? *model->offer() : quotation::NewOffer(now);
       for (const auto& [key, text] : offerTexts) {
         std::string unused;
         quotation::SetOfferText(offer, key, text, unused);
       }
-      model.SetOffer(offer);
+      model->SetOffer(offer);
     }
 
-    const CostSheet& sheet = model.sheet();
-    toOut([&] { chosen->write(out, source, sheet); });
-    if (!pdf.isEmpty()) {
-      const std::string path = QDir(pdf).filePath(PdfName(source)).toStdString();
-      std::string error;
-      if (!document::WritePdf(path, sheet,
-                              model.offer() ? *model.offer() : quotation::NewOffer(now), sender,
-                              *lang, now.date(), error)) {
-        Say(err, error);
-        status = kExitFileFailed;
-      }
-    }
     if (writers) {
-      writers->Add(i, QDir(dir).filePath(OutputName(source)).toStdString(), model.Current());
+      writers->Add(i, QDir(dir).filePath(outNames[i]).toStdString(), model->Current());
     }
+    if (!turns) {
+      toOut([&] { chosen->write(out, source, model->sheet()); });
+      continue;
+    }
+    // Printed in its turn, after the sheets before it; its document made
+    // meanwhile on the pool, from the sheet kept until then.
+    std::ostringstream printed;
+    chosen->write(printed, source, model->sheet());
+    turns->Add({std::move(printed).str(), {}, false},
+               {QDir(pdf).filePath(pdfNames[i]).toStdString(),
+                model->offer() ? *model->offer() : quotation::NewOffer(now), &sender, *lang,
+                now.date(), std::move(model)});
+    turns->Settle(told);
   }
+  if (turns) turns->Finish(told);
   // What could not be written out is a failure, not a result: a full disk,
   // a closed standard output. (A closed pipe ends the program on its signal,
   // quietly, as for any filter.)

@@ -19,6 +19,7 @@
 // sheet without a right price gets none, and the run fails.
 
 #include <iosfwd>
+#include <string>
 
 #include <QStringList>
 
@@ -33,7 +34,20 @@ inline constexpr int kExitUsage = 2;
 // part; false for a command line that is no good.
 bool WantsDocuments(const QStringList& arguments);
 
+class DocumentMaker;
+
+// What makes the customer documents of a run with --pdf (quote/document_maker.h):
+// the maker, or why there is none, which the run says once and fails by,
+// pricing and saving its sheets all the same.
+struct Documents {
+  DocumentMaker* maker = nullptr;
+  std::string missing;
+};
+
 // Runs the program on `arguments` (the first is the program's name).
-int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, std::ostream& err);
+// Documents are made several at once, on every core; what the run says
+// of each sheet comes in the order of the sheets all the same.
+int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, std::ostream& err,
+             const Documents& documents = {});
 
 }  // namespace kelvora::quote

@@ -95,4 +95,18 @@ text=$(pdftotext "$out/long/new.pdf" -)
 tr -d ' ' <<<"$text" | grep -qF "第2页共2页" || fail "the long document is not two pages: $text"
 grep -qF "999999999" <<<"$text" && grep -qF "921,019,999,078.98" <<<"$text" ||
   fail "the figures of 999,999,999 units are not whole: $text"
+# Without the plugin that makes documents (the program alone in a folder),
+# --pdf is one line and exit status 1; the sheet is priced all the same.
+if [ -z "$runner" ]; then
+  mkdir "$out/alone" "$out/alone/pdf"
+  cp "$program" "$out/alone/"
+  status=0
+  "$out/alone/$(basename "$program")" --new --set TxtWirePrice=48 --set TxtWireWg=10 --format csv \
+    --pdf "$out/alone/pdf" </dev/null >"$out/alone/priced.csv" 2>"$out/errors" || status=$?
+  [ "$status" -eq 1 ] || fail "a run without its plugin ended with status $status"
+  [ "$(wc -l <"$out/errors")" -eq 1 ] && grep -qF "无法制作客户报价单" "$out/errors" ||
+    fail "standard error was not one line saying so: $(cat "$out/errors")"
+  [ "$(wc -l <"$out/alone/priced.csv")" -eq 2 ] || fail "the sheet was not priced: $(cat "$out/alone/priced.csv")"
+  [ -z "$(ls "$out/alone/pdf")" ] || fail "a document was written without the plugin"
+fi
 echo "PASS: the customer's document shows the offer and both prices, no cost or margin, every face embedded"

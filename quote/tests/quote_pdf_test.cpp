@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <sstream>
 
@@ -16,7 +17,9 @@
 #include "document/tests/broken_settings.h"
 #include "document/tests/pdf_listing.h"
 #include "quotation/quotation_file.h"
+#include "quotation/quotation_model.h"
 #include "quotation/tests/full_disk.h"
+#include "quote/pdf_maker.h"
 #include "quote/quote_tool.h"
 #include "quote/tests/run_quote.h"
 
@@ -24,7 +27,6 @@ namespace kelvora::quote {
 namespace {
 
 using kelvora::testing::Outcome;
-using kelvora::testing::Quote;
 
 #ifndef _WIN32
 QString PdfText(const QString& path) {
@@ -41,7 +43,12 @@ class QuotePdfTest : public ::testing::Test {
     static char name[] = "quote_pdf_tests";
     static char* argv[] = {name, nullptr};
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_.path());
-    new QGuiApplication(argc, argv);
+    app_ = maker_.MakeApplication(argc, argv).release();
+  }
+
+  // The program's run, its documents made as the plugin makes them.
+  static Outcome Quote(const QStringList& args, const std::string& input = {}) {
+    return kelvora::testing::Quote(args, input, {&maker_, {}});
   }
 
   QString Write(const QString& name, const quotation::Quotation& quotation) {
@@ -51,6 +58,8 @@ class QuotePdfTest : public ::testing::Test {
     return path;
   }
 
+  static inline PdfMaker maker_;
+  static inline QCoreApplication* app_ = nullptr;
   static inline QTemporaryDir settings_;
   QTemporaryDir dir_;
   QTemporaryDir out_;
@@ -59,6 +68,85 @@ class QuotePdfTest : public ::testing::Test {
 // poppler's tools, which read the documents back, run on Linux alone (a
 // Windows program under Wine cannot start them); the Windows program's
 // documents are read back by quote/tests/pdf_output_test.sh.
+// A document without the moment it was made, which every PDF writer puts in.
+// A PDF without what differs between two writings of one page: its
+// creation time, in the document's information and its metadata, and its
+// document id.
+QByteArray Undated(QByteArray pdf) {
+  static const QRegularExpression kVarying(QStringLiteral(
+      R"(/CreationDate \([^)]*\)|<xmp:\w+Date>[^<]*</xmp:\w+Date>|/ID \[[^\]]*\]|)"
+      R"(<xmpMM:\w+ID>[^<]*</xmpMM:\w+ID>|uuid:[0-9a-f-]+|xmp:\w+Date="[^"]*")"));
+  return QString::fromLatin1(pdf).remove(kVarying).toLatin1();
+}
+
+QByteArray Contents(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Documents made at once, more of them than the run keeps waiting, are
+// byte for byte the ones made one by one on the main thread; what the run
+// says of each sheet, on either stream, comes in the order of the sheets.
+TEST_F(QuotePdfTest, DocumentsMadeAtOnceAreThoseMadeOneByOneAndAreSaidInOrder) {
+  const int count = 2 * QThread::idealThreadCount() + 3;
+  const int unpricedFirst = 1;
+  const int missing = count / 2;
+  const int unpricedLast = count - 1;
+  QStringList files;
+  std::vector<std::string> said;
+  for (int i = 0; i < count; ++i) {
+    if (i == missing) {
+      files << dir_.filePath("missing.kvq");
+      said.push_back("missing.kvq");
+      continue;
+    }
+    quotation::Quotation q{quotation::StartUpTexts(), quotation::Offer{}};
+    const bool priced = i != unpricedFirst && i != unpricedLast;
+    if (priced) q.texts[Index(Field::TxtRMBCost)] = std::to_string(80 + i);
+    q.offer->customer = "客户 " + std::to_string(i);
+    q.offer->quantity = std::to_string(1 + i % 4);
+    q.offer->number = "KQ-" + std::to_string(i);
+    q.offer->date = "2026-12-25";
+    files << Write(QStringLiteral("s%1.kvq").arg(i), q);
+    if (!priced) said.push_back(QStringLiteral("s%1.pdf").arg(i).toStdString());
+  }
+  const Outcome run = Quote(QStringList{"--pdf", out_.path(), "--format", "csv"} + files);
+  EXPECT_EQ(run.status, kExitFileFailed);
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; (end = run.err.find('\n', at)) != std::string::npos; at = end + 1) {
+    lines.push_back(run.err.substr(at, end - at));
+  }
+  ASSERT_EQ(lines.size(), said.size()) << run.err;
+  for (std::size_t k = 0; k < said.size(); ++k) {
+    EXPECT_NE(lines[k].find(said[k]), std::string::npos) << k << ": " << lines[k];
+  }
+  // The rows after the header, one for each sheet read, in order.
+  std::size_t row = run.out.find("\r\n");
+  for (int i = 0; i < count; ++i) {
+    if (i == missing) continue;
+    const std::string file = files[i].toStdString();
+    ASSERT_EQ(run.out.compare(row + 2, file.size(), file), 0) << i << "\n" << run.out;
+    row = run.out.find("\r\n", row + 2);
+  }
+
+  const document::Sender sender = document::SettingsStore().ReadSender();
+  QTemporaryDir one;
+  for (int i = 0; i < count; ++i) {
+    if (i == missing || i == unpricedFirst || i == unpricedLast) continue;
+    SCOPED_TRACE(i);
+    quotation::QuotationModel model;
+    std::string error;
+    ASSERT_TRUE(model.Open(files[i].toStdString(), error)) << error;
+    const QString name = QStringLiteral("s%1.pdf").arg(i);
+    ASSERT_TRUE(document::WritePdf(one.filePath(name).toStdString(), model.sheet(), *model.offer(),
+                                   sender, document::Language::kZh, QDate::currentDate(), error))
+        << error;
+    const QByteArray made = Contents(out_.filePath(name));
+    ASSERT_TRUE(made.startsWith("%PDF-"));
+    EXPECT_TRUE(Undated(made) == Undated(Contents(one.filePath(name))));
+  }
+}
+
 #ifndef _WIN32
 TEST_F(QuotePdfTest, ANewSheetBecomesTheCustomersDocument) {
   const Outcome run = Quote(

@@ -314,6 +314,76 @@ TEST_F(QuoteTest, TwoSheetsForOneOutputNameAreRefusedBeforeAnythingIsWritten) {
   EXPECT_EQ(Lines(Quote({"--format", "json", a, b}).out).size(), 2u);
 }
 
+// Twins are found by their names wherever they stand among many sheets,
+// and the message names the first pair: the earliest sheet whose name an
+// earlier one has, and that earlier one.
+TEST_F(QuoteTest, TwinsAmongManySheetsAreFoundByNameWhereverTheyStand) {
+  ASSERT_TRUE(QDir(dir_.path()).mkpath("x"));
+  QStringList many;
+  for (int i = 0; i < 300; ++i) many << Write(QStringLiteral("m%1.kvq").arg(i), {});
+  const QString firstTwin = Write("x/m0.kvq", {});
+  const QString lastTwin = Write("x/m299.kvq", {});
+  const QString newTwin = Write("new.kvq", {});
+  const QString stdinTwin = Write("stdin.kvq", {});
+  const QString pdfTwin = Write("m7.json", {});
+  QTemporaryDir out;
+  const struct {
+    const char* what;
+    QString option;
+    QStringList files;
+    QString first, second, name;
+  } cases[] = {
+      {"the first and one after all", "--out", many + QStringList{firstTwin}, many[0], firstTwin,
+       "m0.kvq"},
+      {"the last and one after it", "--out", many + QStringList{lastTwin}, many[299], lastTwin,
+       "m299.kvq"},
+      {"the earliest second of two pairs", "--out", many + QStringList{lastTwin, firstTwin},
+       many[299], lastTwin, "m299.kvq"},
+      {"a new sheet and new.kvq", "--out", QStringList{"--new"} + many + QStringList{newTwin}, "",
+       newTwin, "new.kvq"},
+      {"standard input and stdin.kvq", "--out", many + QStringList{"-", stdinTwin}, "-", stdinTwin,
+       "stdin.kvq"},
+      {"two files of one document", "--pdf", many + QStringList{pdfTwin}, many[7], pdfTwin,
+       "m7.pdf"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome run = Quote(QStringList{c.option, out.path(), "--format", "json"} + c.files);
+    EXPECT_EQ(run.status, kExitUsage);
+    const std::vector<std::string> lines = Lines(run.err);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], QStringLiteral("kelvora-quote: %1 %2：%3 与 %4 都会写成 %5")
+                            .arg(c.option, out.path(), c.first, c.second, c.name)
+                            .toStdString());
+    EXPECT_TRUE(run.out.empty());
+    EXPECT_TRUE(QDir(out.path()).isEmpty());
+  }
+  // Names that differ only in case are two files here.
+#ifndef _WIN32
+  const QString upper = Write("x/M0.kvq", {});
+  EXPECT_EQ(Quote({"--out", out.path(), "--format", "json", many[0], upper}).status, kExitOk);
+#endif
+}
+
+// Without the plugin that makes documents, --pdf is one line and a failed
+// run; every sheet is priced, printed and saved all the same.
+TEST_F(QuoteTest, WithoutItsDocumentMakerARunSaysSoOnceAndPricesEverySheet) {
+  const QString a = Write("a.kvq", {{Field::TxtRMBCost, "80"}});
+  const QString b = Write("b.kvq", {{Field::TxtRMBCost, "90"}});
+  QTemporaryDir pdf;
+  QTemporaryDir out;
+  const Outcome run =
+      kelvora::testing::Quote({"--pdf", pdf.path(), "--out", out.path(), "--format", "csv", a, b},
+                              {}, {nullptr, "缺少 kelvora-quote-documents"});
+  EXPECT_EQ(run.status, kExitFileFailed);
+  EXPECT_EQ(Lines(run.err),
+            std::vector<std::string>{
+                "kelvora-quote: 无法制作客户报价单（缺少 kelvora-quote-documents）"});
+  EXPECT_EQ(Lines(run.out, "\r\n").size(), 3u) << run.out;
+  EXPECT_TRUE(QFile::exists(out.filePath("a.kvq")) && QFile::exists(out.filePath("b.kvq")));
+  EXPECT_TRUE(QDir(pdf.path()).isEmpty());
+}
+
 TEST_F(QuoteTest, OutWritesEachQuotationUnderItsOwnName) {
   const QString file = Write("b.kvq", {{Field::TxtCoreWg, "4"}});
   QTemporaryDir out;

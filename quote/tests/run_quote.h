@@ -17,13 +17,15 @@ struct Outcome {
   std::string err;
 };
 
-// Runs the program on `args` (without its name), `input` as standard input.
-inline Outcome Quote(QStringList args, const std::string& input = {}) {
+// Runs the program on `args` (without its name), `input` as standard input,
+// its documents made by `documents`.
+inline Outcome Quote(QStringList args, const std::string& input = {},
+                     const quote::Documents& documents = {}) {
   args.prepend(QStringLiteral("kelvora-quote"));
   std::istringstream in(input);
   std::ostringstream out;
   std::ostringstream err;
-  const int status = quote::RunQuote(args, in, out, err);
+  const int status = quote::RunQuote(args, in, out, err, documents);
   return {status, out.str(), err.str()};
 }
 
