@@ -13,8 +13,11 @@ trap 'rm -rf "$scratch"' EXIT
 signed=$scratch/$(basename "$file")
 args=(sign -pkcs12 "$pkcs12" -h sha256 -n "$description" -i "$url")
 [ -z "$timestamp" ] || args+=(-ts "$timestamp")
-osslsigncode "${args[@]}" -readpass <(printf '%s' "${KELVORA_SIGN_PASSWORD-}") \
-  -in "$file" -out "$signed" >/dev/null
+if [ -n "${KELVORA_SIGN_PASSWORD:-}" ]; then
+  osslsigncode "${args[@]}" -readpass <(printf '%s' "$KELVORA_SIGN_PASSWORD") -in "$file" -out "$signed" >/dev/null
+else
+  osslsigncode "${args[@]}" -in "$file" -out "$signed" >/dev/null
+fi
 # The signed file keeps the permissions of the one it replaces.
 chmod --reference="$file" "$signed"
 mv -f "$signed" "$file"

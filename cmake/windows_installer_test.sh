@@ -6,7 +6,7 @@
 # - a fresh install offers Program Files\Kelvora; Cancel leaves nothing;
 # - a silent install into a folder of the user's (C:\Tools\Kelvora), asked
 #   to put it on the user's PATH, installs the programs, signed with a
-#   certificate made for the test, a Start-menu shortcut, the .kvq
+#   certificate made for the test and time-stamped, a Start-menu shortcut, the .kvq
 #   association, App Paths for both programs, the folder at the end of the
 #   user's Path (its other entries and its type kept) and an entry in Apps
 #   whose name and version are those of the installer and of the programs as
@@ -38,7 +38,11 @@ rm -rf "$work"
 mkdir -p "$work"
 export KELVORA_WINEPREFIX=$work/wineprefix KELVORA_WINEPATH=""
 unset QT_QPA_PLATFORM QT_PLUGIN_PATH QT_QPA_PLATFORM_PLUGIN_PATH
-stop() { WINEPREFIX=$KELVORA_WINEPREFIX wineserver -k 2>/dev/null || true; }
+stamps=""
+stop() {
+  WINEPREFIX=$KELVORA_WINEPREFIX wineserver -k 2>/dev/null || true
+  [ -z "$stamps" ] || kill "$stamps" 2>/dev/null || true
+}
 fail() {
   echo "FAIL: $*"
   stop
@@ -94,24 +98,36 @@ finished() {
   timeout 60 tail --pid="$installer" -f /dev/null || fail "the installer did not end"
   wait "$installer" || installer_status=$?
 }
+# A file's signature verifies against the test's certificate, and its time
+# stamp against the test's time-stamp server.
 signed() {
-  osslsigncode verify -CAfile "$work/signer.pem" -in "$1" >"$work/verify.log" 2>&1
+  osslsigncode verify -CAfile "$work/signer.pem" -TSA-CAfile "$work/stamps/tsa.pem" -in "$1" \
+    >"$work/verify.log" 2>&1 && grep -q 'Timestamp Server Signature verification: ok' "$work/verify.log"
 }
 
 # A certificate of the maker's, made for the test: the first installer is
-# signed with it, its password given as a release build gets it.
+# signed with it, its password given as a release build gets it, and time
+# stamped by a server of the test's own on the loopback address.
+mkdir "$work/stamps"
+python3 "$(dirname "$0")/test_timestamp_server.py" "$work/stamps" 300 &
+stamps=$!
+for _ in $(seq 100); do
+  [ -f "$work/stamps/url" ] || sleep 0.1
+done
+[ -f "$work/stamps/url" ] || fail "the time-stamp server did not start"
 openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/signer.key" -out "$work/signer.pem" -days 2 \
   -subj "/CN=Kelvora test signer" -addext extendedKeyUsage=codeSigning >/dev/null 2>&1 || fail "no test certificate"
 export KELVORA_SIGN_PASSWORD="pass word;'\"\$x"
 openssl pkcs12 -export -inkey "$work/signer.key" -in "$work/signer.pem" -out "$work/signer.p12" \
   -passout env:KELVORA_SIGN_PASSWORD || fail "no PKCS#12 file"
 (cd "$build" && cpack -G NSIS64 -B "$work/first" -D "CPACK_KELVORA_SIGN_PKCS12=$work/signer.p12" \
-  >"$work/cpack-first.log" 2>&1) &
+  -D "CPACK_KELVORA_SIGN_TIMESTAMP_URL=$(cat "$work/stamps/url")" >"$work/cpack-first.log" 2>&1) &
 first_pack=$!
 (cd "$build" && cpack -G NSIS64 -B "$work/later" -D CPACK_PACKAGE_VERSION=99.0.0.0 -D CPACK_KELVORA_SIGN_PKCS12= \
   >"$work/cpack-later.log" 2>&1) || fail "cpack of a later version: $(tail -5 "$work/cpack-later.log")"
 wait "$first_pack" || fail "cpack: $(tail -5 "$work/cpack-first.log")"
 unset KELVORA_SIGN_PASSWORD
+kill "$stamps" 2>/dev/null || true
 first=$(find "$work/first" -maxdepth 1 -name 'Kelvora-*-setup.exe' | head -n 1)
 later=$(find "$work/later" -maxdepth 1 -name 'Kelvora-99.0.0.0-*-setup.exe' | head -n 1)
 [ -n "$first" ] && [ -n "$later" ] || fail "no installer made"
@@ -122,7 +138,7 @@ want="$product|$version|$version|$version|$version"
   fail "the installer's version information: $(version_info "$first"), wants $want"
 
 signed "$first" || fail "the signed installer does not verify: $(tail -3 "$work/verify.log")"
-! signed "$later" || fail "an installer made without a certificate is signed"
+! osslsigncode verify -in "$later" >/dev/null 2>&1 || fail "an installer made without a certificate is signed"
 
 drive=$KELVORA_WINEPREFIX/drive_c
 apps='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Kelvora'
@@ -142,7 +158,8 @@ click 1
 finished
 [ "$installer_status" -eq 4 ] || fail "on Windows 7 the installer did not stop with status 4"
 nothing_installed "on Windows 7"
-"$run" reg delete 'HKCU\Software\Wine' /v Version /f </dev/null >/dev/null 2>&1
+# Wine 8 itself reports Windows 7; from here on the prefix is Windows 10.
+"$run" reg add 'HKCU\Software\Wine' /v Version /d win10 /f </dev/null >/dev/null 2>&1
 
 # A fresh install: its welcome page names its version, its folder page
 # offers Program Files; Cancel there installs nothing.

@@ -24,6 +24,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -90,9 +91,18 @@ HWND FindByPrefix(const wchar_t* title) {
 
 BOOL CALLBACK PrintText(HWND hwnd, LPARAM) {
   if (!IsWindowVisible(hwnd)) return TRUE;
-  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
-  text.resize(
-      static_cast<std::size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+  // Asked of the control itself: an edit control's text is its own, which
+  // GetWindowText does not see in another process.
+  DWORD_PTR length = 0;
+  if (!SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length))
+    return TRUE;
+  std::wstring text(length + 1, L'\0');
+  DWORD_PTR copied = 0;
+  if (!SendMessageTimeoutW(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                           SMTO_ABORTIFHUNG, 2000, &copied)) {
+    return TRUE;
+  }
+  text.resize(std::min<std::size_t>(copied, length));
   std::wstring shown;
   for (const wchar_t c : text) {
     if (c != L'&') shown += c == L'\r' || c == L'\n' ? L' ' : c;
