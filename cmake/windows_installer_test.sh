@@ -15,11 +15,13 @@
 # - an installer numbered higher names both versions on its welcome page,
 #   skips the folder page, and Cancel on its first page or on its last page
 #   before installing leaves the installed version working; silently it
-#   upgrades in place, in the user's folder, keeping a recovery copy;
+#   upgrades in place, in the user's folder, keeping a recovery copy, its
+#   Path entry taken out by the old version and put back at the end;
 # - the older installer over the newer version asks, and No (or silently)
 #   refuses with exit status 3, changing nothing;
-# - the silent uninstall leaves nothing of ours behind: the Path is as it
-#   was, the empty data folder goes, the user's settings stay.
+# - the silent uninstall leaves nothing of ours behind but a Path too long
+#   to edit whole, kept as it was; the empty data folder goes, the user's
+#   settings stay.
 # Usage: KELVORA_WINDOW_TITLE=TITLE KELVORA_VERSION=A.B.C.D KELVORA_PRODUCT_NAME=NAME \
 #        windows_installer_test.sh BUILD-DIR WINE-RUN WIN-PROBE.exe
 set -euo pipefail
@@ -250,7 +252,11 @@ click 2
 finished
 still_installed "cancelled before installing"
 
-# Silently it upgrades in place; a recovery copy of the user's stays.
+# Silently it upgrades in place; a recovery copy of the user's stays. The
+# old version's uninstaller takes its entry out of the Path, wherever the
+# user moved it, and the new version puts it back at the end.
+"$run" reg add 'HKCU\Environment' /v Path /t REG_EXPAND_SZ /d '%USERPROFILE%\bin;C:\Tools\Kelvora;C:\Other' /f \
+  </dev/null >/dev/null 2>&1
 localappdata=$(find "$drive/users" -mindepth 3 -maxdepth 3 -path '*/AppData/Local' ! -path '*/Public/*' | head -n 1)
 mkdir -p "$localappdata/Kelvora/recovery"
 echo '{}' >"$localappdata/Kelvora/recovery/copy.kvq"
@@ -276,8 +282,13 @@ finished
 [ "$installer_status" -eq 3 ] || fail "No to the downgrade did not stop with status 3"
 [ "$(reg_text "$apps" DisplayVersion)" = 99.0.0.0 ] || fail "a downgrade was installed"
 
-# The silent uninstall: nothing of ours left, the user's settings kept.
+# The silent uninstall: nothing of ours left, the user's settings kept. A
+# Path longer than the uninstaller can edit whole (1,024 characters) is
+# left exactly as it is, never cut short.
 rm "$localappdata/Kelvora/recovery/copy.kvq"
+long_path="$(printf 'C:\\Long\\%04d;' $(seq 100))C:\Tools\Kelvora;C:\Other"
+"$run" reg add 'HKCU\Environment' /v Path /t REG_EXPAND_SZ /d "$long_path" /f </dev/null >/dev/null 2>&1
+[ "$(user_path)" = "REG_EXPAND_SZ|$long_path" ] || fail "the long Path was not set: $(user_path | head -c 80)"
 "$run" reg add 'HKCU\Software\Kelvora\Kelvora' /v language /d zh /f </dev/null >/dev/null 2>&1
 "$run" "$folder/uninstall.exe" /S </dev/null >/dev/null 2>&1 || fail "the silent uninstall failed"
 # The uninstaller runs on from a copy of itself: its last step removes the
@@ -293,7 +304,7 @@ done
 [ -z "$(reg "$classes\.kvq" /s | grep Kelvora)" ] || fail "the association is left"
 [ -z "$(reg "$app_paths" /s | grep -i kelvora)" ] || fail "App Paths are left"
 [ -z "$(reg "$apps")" ] || fail "the Apps entry is left"
-[ "$(user_path)" = 'REG_EXPAND_SZ|%USERPROFILE%\bin;C:\Other' ] || fail "the user's Path after uninstalling: $(user_path)"
+[ "$(user_path)" = "REG_EXPAND_SZ|$long_path" ] || fail "the user's long Path after uninstalling: $(user_path)"
 [ ! -e "$localappdata/Kelvora" ] || fail "the empty data folder is left: $(find "$localappdata/Kelvora")"
 [ "$(reg_text 'HKCU\Software\Kelvora\Kelvora' language)" = zh ] || fail "the user's settings went"
 stop
