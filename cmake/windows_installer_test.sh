@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The installer as an administrator deploys it, in a fresh Wine prefix that
-# knows nothing of the build, its pages driven as a user clicks them:
+# knows nothing of the build, its pages driven as a user clicks them; the
+# installer is DPI-aware and made for Windows 10 and 11 (its manifest):
 # - on a Windows older than 10 (Wine pretending to be Windows 7) it says so
 #   and installs nothing, with exit status 4 when silent;
 # - a fresh install offers Program Files\Kelvora; Cancel leaves nothing;
@@ -140,6 +141,12 @@ want="$product|$version|$version|$version|$version"
   fail "the installer's version information: $(version_info "$first"), wants $want"
 
 signed "$first" || fail "the signed installer does not verify: $(tail -3 "$work/verify.log")"
+# Drawn for the screen's DPI (sharp at 150 %), for Windows 10 and 11.
+manifest=$("$run" "$probe" manifest "Z:${first//\//\\}" </dev/null 2>/dev/null | tr -d '\r')
+for part in '<dpiAware xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings">true</dpiAware>' \
+  '<supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"/>'; do
+  [[ $manifest == *"$part"* ]] || fail "the installer's manifest lacks $part: ${manifest:-none}"
+done
 ! osslsigncode verify -in "$later" >/dev/null 2>&1 || fail "an installer made without a certificate is signed"
 
 drive=$KELVORA_WINEPREFIX/drive_c
