@@ -92,12 +92,27 @@ set(CPACK_KELVORA_NSIS_PROGID "Kelvora.Quotation.1")
 set(CPACK_KELVORA_NSIS_EXTENSION ".kvq")
 set(CPACK_KELVORA_NSIS_FILE_TYPE "Kelvora 报价单")
 set(CPACK_KELVORA_NSIS_COPYRIGHT "© ${KELVORA_COPYRIGHT_YEAR} ${KELVORA_COMPANY_NAME}")
-# Each generator names its own file.
-file(WRITE ${PROJECT_BINARY_DIR}/package/per-generator.cmake
-     "if(CPACK_GENERATOR MATCHES \"NSIS\")\n"
-     "  set(CPACK_PACKAGE_FILE_NAME \"\${CPACK_PACKAGE_NAME}-\${CPACK_PACKAGE_VERSION}-\${CPACK_SYSTEM_NAME}-setup\")\n"
-     "endif()\n")
-set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/package/per-generator.cmake)
+set(CPACK_KELVORA_NSIS_DATA_FOLDER "${KELVORA_TITLE}")
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/CPackPerGenerator.cmake)
+
+# Signing, where the maker has a certificate: both programs, the installer
+# and its uninstaller, with Authenticode through Debian's osslsigncode. The
+# certificate's password is read from the environment variable
+# KELVORA_SIGN_PASSWORD when the package is made, never kept in the build.
+set(KELVORA_SIGN_PKCS12 "" CACHE FILEPATH
+    "A PKCS#12 file with the code-signing certificate and its key; empty: nothing is signed")
+set(KELVORA_SIGN_TIMESTAMP_URL "" CACHE STRING
+    "An RFC 3161 time-stamp server for the signatures; empty: no time stamp")
+if(KELVORA_SIGN_PKCS12)
+  find_program(KELVORA_OSSLSIGNCODE osslsigncode REQUIRED)
+endif()
+set(CPACK_KELVORA_SIGN_PKCS12 "${KELVORA_SIGN_PKCS12}")
+set(CPACK_KELVORA_SIGN_TIMESTAMP_URL "${KELVORA_SIGN_TIMESTAMP_URL}")
+set(CPACK_KELVORA_SIGN_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/sign.sh)
+set(CPACK_KELVORA_SIGN_DESCRIPTION "${KELVORA_PRODUCT_NAME}")
+set(CPACK_KELVORA_SIGN_URL "https://${KELVORA_WEB_ADDRESS}")
+set(CPACK_KELVORA_SIGNED_PROGRAMS "${KELVORA_WINDOWS_EXE_NAME}.exe" kelvora-quote.exe)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/WindowsSign.cmake)
 
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(CPACK_SYSTEM_NAME windows-x64)
@@ -105,7 +120,6 @@ else()
   set(CPACK_SYSTEM_NAME windows-x86)
 endif()
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
-# The installer itself is unsigned: no certificate here.
 add_custom_target(installer
                   COMMAND ${CMAKE_CPACK_COMMAND} -G NSIS64 -B ${PROJECT_BINARY_DIR}/package/nsis
                   COMMAND ${CMAKE_COMMAND} -E copy

@@ -3,7 +3,10 @@
 # itself (GetFileVersionInfoW and VerQueryValueW, in the probe): the file and
 # product version numbers and texts are the build's one version, the
 # product name is the build's one product name, and the description says
-# which program it is.
+# which program it is. Each carries its manifest (per-monitor DPI awareness
+# v2, Windows 10 and 11 as its supported systems, run as the user who
+# starts it) and its icon in 16, 24, 32, 48, 64 and 256 px, as Windows reads
+# them from the file.
 # Usage: KELVORA_VERSION=A.B.C.D KELVORA_PRODUCT_NAME=NAME \
 #        version_info_wine.sh WINE-RUN WIN-PROBE.exe PROGRAM.exe DESCRIPTION [PROGRAM.exe DESCRIPTION]...
 set -euo pipefail
@@ -32,6 +35,13 @@ while [ $# -ge 2 ]; do
   [ "${info[6]}" = "$want_version" ] || fail "$name: ProductVersion '${info[6]}', the build's is $want_version"
   [ "${info[7]}" = "$want_version" ] || fail "$name: FILEVERSION ${info[7]}, the build's is $want_version"
   [ "${info[8]}" = "$want_version" ] || fail "$name: PRODUCTVERSION ${info[8]}, the build's is $want_version"
+  manifest=$("$run" "$probe" manifest "Z:${program//\//\\}" </dev/null 2>/dev/null | tr -d '\r')
+  for part in '<dpiAwareness xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">PerMonitorV2</dpiAwareness>' \
+    '<supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"/>' '<requestedExecutionLevel level="asInvoker"'; do
+    [[ $manifest == *"$part"* ]] || fail "$name: its manifest lacks $part: ${manifest:-no manifest}"
+  done
+  icons=$("$run" "$probe" icons "Z:${program//\//\\}" </dev/null 2>/dev/null | tr -d '\r' | tr '\n' ' ')
+  [ "$icons" = "16x16 24x24 32x32 48x48 64x64 256x256 " ] || fail "$name: its icon's images: ${icons:-none}"
   for seen in "${descriptions[@]}"; do
     [ "$seen" != "${info[2]}" ] || fail "$name: the same FileDescription as another program: $seen"
   done
@@ -39,4 +49,4 @@ while [ $# -ge 2 ]; do
 done
 [ $# -eq 0 ] || { echo "usage: a DESCRIPTION for each PROGRAM"; exit 2; }
 [ "$failures" -eq 0 ] || exit 1
-echo "PASS: ${#descriptions[@]} programs carry version $want_version of '$want_product', each with its own description"
+echo "PASS: ${#descriptions[@]} programs carry version $want_version of '$want_product', each with its own description, its manifest and its icon in six sizes"
