@@ -232,6 +232,7 @@ std::string Times(std::int64_t quantity, std::string_view price) {
 std::optional<Figures> FiguresOf(const CostSheet& sheet, const quotation::Offer& offer,
                                  Language language, const QDate& date, std::string& reason) {
   for (const Field f : {Field::TxtRMBCost, Field::TxtWhj}) {
+    if (f == Field::TxtWhj && offer.quoted == quotation::kQuotedRmb) continue;
     if (const auto mark = MarkOn(sheet, f)) {
       reason = std::string(f == Field::TxtRMBCost ? "人民币报价" : "外汇报价") + "有错误（" +
                std::string(ErrorText(*mark)) + "）";
@@ -247,8 +248,10 @@ std::optional<Figures> FiguresOf(const CostSheet& sheet, const quotation::Offer&
     reason = "人民币报价“" + quotation::CutText(sheet.Text(Field::TxtRMBCost), 60) + "”不是数";
     return std::nullopt;
   }
-  const auto foreign = TwoDecimals(sheet.Text(Field::TxtWhj));
-  if (!foreign) {
+  // The foreign quotation counts where the document quotes it.
+  const bool foreignQuoted = offer.quoted != quotation::kQuotedRmb;
+  auto foreign = TwoDecimals(sheet.Text(Field::TxtWhj));
+  if (!foreign && foreignQuoted) {
     reason = "外汇报价“" + quotation::CutText(sheet.Text(Field::TxtWhj), 60) + "”不是数";
     return std::nullopt;
   }
@@ -257,7 +260,7 @@ std::optional<Figures> FiguresOf(const CostSheet& sheet, const quotation::Offer&
     reason = "人民币报价“" + *unit + "”不大于零";
     return std::nullopt;
   }
-  if (!AboveZero(*foreign)) {
+  if (foreignQuoted && !AboveZero(*foreign)) {
     reason = "外汇报价“" + *foreign + "”不大于零";
     return std::nullopt;
   }
@@ -265,20 +268,19 @@ std::optional<Figures> FiguresOf(const CostSheet& sheet, const quotation::Offer&
     reason = "税率“" + quotation::CutText(sheet.Text(Field::TxtSLv), 60) + "”不是数";
     return std::nullopt;
   }
-  for (const quotation::OfferKey& key : quotation::kOfferKeys) {
-    std::string refusal = quotation::RefusalOf(key, offer.*key.member);
-    if (!refusal.empty()) {
-      reason = std::move(refusal);
-      return std::nullopt;
-    }
+  if (std::string refusal = quotation::RefusalOf(offer); !refusal.empty()) {
+    reason = std::move(refusal);
+    return std::nullopt;
   }
   const std::int64_t quantity = quotation::WholeValue(offer.quantity);
   Figures figures;
   figures.quantity = std::to_string(quantity);
   figures.unitPrice = Grouped(*unit);
   figures.amount = Grouped(Times(quantity, *unit));
-  figures.foreignUnitPrice = Grouped(*foreign);
-  figures.foreignAmount = Grouped(Times(quantity, *foreign));
+  if (foreign) {
+    figures.foreignUnitPrice = Grouped(*foreign);
+    figures.foreignAmount = Grouped(Times(quantity, *foreign));
+  }
   figures.currency = CurrencyName(sheet.Text(Field::Combo1), language);
   figures.rate = sheet.Text(Field::TxthLv);
   figures.tax = sheet.Text(Field::TxtSLv);
@@ -573,28 +575,6 @@ void Paint(QPainter& painter, const Content& content, const QRectF& area) {
   page.Text(left + g.x, y, kWidth - g.x, Say(kSignature, lang) + Colon(lang), bold, Qt::AlignLeft,
             g.labelHeight);
   page.Rule(left + g.x, y + g.lineDrop, right, kRuleWeight);
-}
-
-std::optional<Content> ContentOf(const CostSheet& sheet, const quotation::Offer& offer,
-                                 const Sender& sender, Language language, const QDate& date,
-                                 std::string& reason) {
-  auto figures = FiguresOf(sheet, offer, language, date, reason);
-  if (!figures) return std::nullopt;
-  Content content;
-  content.date = figures->date;
-  content.lines.push_back(Line{offer.product,
-                               {},
-                               {},
-                               figures->quantity,
-                               figures->unitPrice,
-                               figures->amount,
-                               figures->foreignUnitPrice,
-                               figures->foreignAmount});
-  content.figures = std::move(*figures);
-  content.offer = offer;
-  content.sender = sender;
-  content.language = language;
-  return content;
 }
 
 bool WritePdf(const std::string& path, const CostSheet& sheet, const quotation::Offer& offer,

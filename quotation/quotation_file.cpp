@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
@@ -117,7 +118,18 @@ std::string SerializeWith(const Quotation& quotation, const QDateTime& saved,
       out += ": ";
       AppendJsonString(out, *quotation.offer.*kOfferKeys[i].member);
     }
-    out += "}";
+    out += ", \"lines\": [";
+    for (std::size_t l = 0; l < quotation.offer->lines.size(); ++l) {
+      out += l > 0 ? ", {" : "{";
+      for (std::size_t i = 0; i < kLineKeys.size(); ++i) {
+        if (i > 0) out += ", ";
+        AppendJsonString(out, kLineKeys[i].name);
+        out += ": ";
+        AppendJsonString(out, quotation.offer->lines[l].*kLineKeys[i].member);
+      }
+      out += "}";
+    }
+    out += "]}";
   }
   if (!file.empty()) {
     out += ", \"file\": ";
@@ -150,6 +162,50 @@ bool ParseRoot(std::string_view json, QJsonObject& root, std::string& reason) {
   if (!parsed.isObject() || root.value(QStringLiteral("format")) != QJsonValue(QtText(kFormat))) {
     reason = "不是 Kelvora 报价单";
     return false;
+  }
+  return true;
+}
+
+// The offer's further lines, where it has any: each an object of texts,
+// every one of them checked.
+bool ParseLines(const QJsonValue& value, Offer& offer, std::string& reason) {
+  if (value.isUndefined()) return true;
+  if (!value.isArray()) {
+    reason = "offer 的 lines 不是数组";
+    return false;
+  }
+  const QJsonArray lines = value.toArray();
+  if (static_cast<std::size_t>(lines.size()) > kMaxOfferLines) {
+    reason = "offer 的 lines 多于 " + std::to_string(kMaxOfferLines) + " 行";
+    return false;
+  }
+  for (qsizetype l = 0; l < lines.size(); ++l) {
+    const auto index = static_cast<std::size_t>(l);
+    if (!lines[l].isObject()) {
+      reason = "offer 的 lines 第 " + std::to_string(index + 1) + " 行不是对象";
+      return false;
+    }
+    const QJsonObject members = lines[l].toObject();
+    OfferLine line;
+    for (const LineKey& key : kLineKeys) {
+      const auto it = members.constFind(QtText(key.name));
+      if (it == members.constEnd()) continue;
+      if (!it->isString()) {
+        reason = "offer 的 " + LineRefusal(index, NotText(key.name));
+        return false;
+      }
+      std::string refusal;
+      if (!SetLineText(line, key.name, it->toString().toStdString(), refusal)) {
+        reason = "offer 的 " + LineRefusal(index, refusal);
+        return false;
+      }
+    }
+    // A line is priced: a file's line without its price is no line.
+    if (!members.contains(QStringLiteral("unitPrice"))) {
+      reason = "offer 的 " + LineRefusal(index, NotANumber("unitPrice"));
+      return false;
+    }
+    offer.lines.push_back(std::move(line));
   }
   return true;
 }
@@ -211,6 +267,7 @@ bool ParseObject(const QJsonObject& root, Quotation& quotation, std::string& rea
         return false;
       }
     }
+    if (!ParseLines(members.value(QStringLiteral("lines")), *offer, reason)) return false;
     // An offer of before it kept its day was made no later than the file
     // was saved: that day is its date.
     if (!members.contains(QStringLiteral("date"))) {
