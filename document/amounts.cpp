@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "calc/numeric_text.h"
+#include "document/customer_quotation.h"
 #include "sheet/fields.h"
 
 namespace kelvora::document {
@@ -84,6 +85,11 @@ std::optional<Digits> Fen(std::string_view amount) {
       return std::nullopt;
     }
   }
+  // Grouped, if at all, by thousands.
+  if (amount.find(',') != std::string_view::npos &&
+      Grouped(fen.substr(0, fen.size() - 2) + "." + fen.substr(fen.size() - 2)) != amount) {
+    return std::nullopt;
+  }
   return Trimmed(fen);
 }
 
@@ -148,8 +154,9 @@ std::optional<NetAndTax> SplitTax(std::string_view total, std::string_view taxRa
   const std::int64_t shift = point - static_cast<std::int64_t>(digits.size()) - 2;
   const auto zeros = static_cast<std::size_t>(shift < 0 ? -shift : shift);
   const Digits numerator = shift < 0 ? *fen + Digits(zeros, '0') : *fen;
-  const Digits denominator =
-      shift < 0 ? Add("1" + Digits(zeros, '0'), digits) : Add("1", digits + Digits(zeros, '0'));
+  Digits power(zeros + 1, '0');  // 10^zeros
+  power.front() = '1';
+  const Digits denominator = shift < 0 ? Add(power, digits) : Add("1", digits + Digits(zeros, '0'));
   const Digits net =
       Divide(Add(Add(numerator, numerator), denominator), Add(denominator, denominator));
   return NetAndTax{TwoDecimalsOf(net), TwoDecimalsOf(Subtract(*fen, net))};
@@ -198,9 +205,9 @@ std::optional<std::string> ChineseCapitals(std::string_view total) {
 
 std::optional<std::string> EnglishWords(std::string_view total, std::string_view currency) {
   static constexpr std::array<std::string_view, 20> kOnes{
-      "ZERO",    "ONE",     "TWO",       "THREE",    "FOUR",     "FIVE",    "SIX",
-      "SEVEN",   "EIGHT",   "NINE",      "TEN",      "ELEVEN",   "TWELVE",  "THIRTEEN",
-      "FOURTEEN", "FIFTEEN", "SIXTEEN",  "SEVENTEEN", "EIGHTEEN", "NINETEEN"};
+      "ZERO",     "ONE",     "TWO",     "THREE",     "FOUR",     "FIVE",    "SIX",
+      "SEVEN",    "EIGHT",   "NINE",    "TEN",       "ELEVEN",   "TWELVE",  "THIRTEEN",
+      "FOURTEEN", "FIFTEEN", "SIXTEEN", "SEVENTEEN", "EIGHTEEN", "NINETEEN"};
   static constexpr std::array<std::string_view, 10> kTens{
       "", "", "TWENTY", "THIRTY", "FORTY", "FIFTY", "SIXTY", "SEVENTY", "EIGHTY", "NINETY"};
   static constexpr std::array<std::string_view, 7> kScale{
@@ -228,7 +235,8 @@ std::optional<std::string> EnglishWords(std::string_view total, std::string_view
       std::string(kScale.size() * 3 + 2 - fen->size(), '0') + fen->substr(0, fen->size() - 2);
   std::string units;
   for (std::size_t g = 0; g < kScale.size(); ++g) {
-    const int n = (whole[g * 3] - '0') * 100 + (whole[g * 3 + 1] - '0') * 10 + (whole[g * 3 + 2] - '0');
+    const int n =
+        (whole[g * 3] - '0') * 100 + (whole[g * 3 + 1] - '0') * 10 + (whole[g * 3 + 2] - '0');
     if (n == 0) continue;
     if (!units.empty()) units += ' ';
     units += below(n);

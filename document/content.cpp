@@ -98,8 +98,14 @@ std::optional<Content> ContentOf(const CostSheet& sheet, const quotation::Offer&
   const bool rmb = content.quoted != Quoted::kForeign;
   const bool foreign = content.quoted != Quoted::kRmb;
   content.date = figures->date;
-  Line first{offer.product, offer.details, UnitName(offer.unit, language), figures->quantity,
-             {},            {},            {},                            {}};
+  Line first{offer.product,
+             offer.details,
+             UnitName(offer.unit, language),
+             figures->quantity,
+             {},
+             {},
+             {},
+             {}};
   if (rmb) {
     first.unitPrice = figures->unitPrice;
     first.amount = figures->amount;
@@ -114,8 +120,14 @@ std::optional<Content> ContentOf(const CostSheet& sheet, const quotation::Offer&
     const auto prices = PricesOf(typed, i + 2, sheet, content.quoted, reason);
     if (!prices) return std::nullopt;
     const std::int64_t quantity = quotation::WholeValue(typed.quantity);
-    Line line{typed.description, typed.details, UnitName(typed.unit, language),
-              std::to_string(quantity), {}, {}, {}, {}};
+    Line line{typed.description,
+              typed.details,
+              UnitName(typed.unit, language),
+              std::to_string(quantity),
+              {},
+              {},
+              {},
+              {}};
     if (rmb) {
       line.unitPrice = Grouped(prices->rmb);
       line.amount = Grouped(Times(quantity, prices->rmb));

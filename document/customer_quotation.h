@@ -48,12 +48,13 @@ struct Sender {
   std::string address;
   std::string telephone;
   std::string email;
-  std::string contact{};     // the salesperson
+  std::string contact{};  // the salesperson
   std::string mobile{};
-  std::string creditCode{};  // 统一社会信用代码; a wrong one is said (CreditCodeProblem), not refused
-  std::string bank{};        // 开户银行
-  std::string account{};     // 银行账号
-  std::string logo{};        // a PNG or SVG file, drawn at the top left
+  std::string
+      creditCode{};  // 统一社会信用代码; a wrong one is said (CreditCodeProblem), not refused
+  std::string bank{};     // 开户银行
+  std::string account{};  // 银行账号
+  std::string logo{};     // a PNG or SVG file, drawn at the top left
 
   bool operator==(const Sender&) const = default;
 };

@@ -56,18 +56,18 @@ struct Offer {
   std::string product;  // name or model, one line
   std::string quantity = "1";
   std::string validDays = "30";
-  std::string number;   // the quotation number
-  std::string date;     // the day the offer was made, 2026-12-25; none in a file of before
-  std::string remarks;  // several lines: whatever the terms do not say
+  std::string number;       // the quotation number
+  std::string date;         // the day the offer was made, 2026-12-25; none in a file of before
+  std::string remarks;      // several lines: whatever the terms do not say
   std::string unit = "台";  // of the product
   std::string details{};    // of the product, several lines
-  std::string contact{};      // the customer's contact person
-  std::string address{};      // the customer's
-  std::string reference{};    // the customer's, 询价单号
-  std::string leadTime{};     // 交货期
-  std::string payment{};      // 付款方式
-  std::string delivery{};     // 交货方式/地点: an Incoterms 2020 rule and its place, or free text
-  std::string warranty{};     // 质保期
+  std::string contact{};    // the customer's contact person
+  std::string address{};    // the customer's
+  std::string reference{};  // the customer's, 询价单号
+  std::string leadTime{};   // 交货期
+  std::string payment{};    // 付款方式
+  std::string delivery{};  // 交货方式/地点: an Incoterms 2020 rule and its place, or free text
+  std::string warranty{};  // 质保期
   std::string quoted{kQuotedBoth};
   std::vector<OfferLine> lines{};  // after the product
 
@@ -149,8 +149,7 @@ std::string RefusalOf(const LineKey& key, std::string_view text);
 // Sets one value: false, with the reason and the offer unchanged, when the
 // key is unknown or the text refused.
 bool SetOfferText(Offer& offer, std::string_view key, std::string_view text, std::string& reason);
-bool SetLineText(OfferLine& line, std::string_view key, std::string_view text,
-                 std::string& reason);
+bool SetLineText(OfferLine& line, std::string_view key, std::string_view text, std::string& reason);
 
 // Why the offer cannot be kept as it is (a value refused, too many lines),
 // or the empty text when it can: "lines 第 2 行的 quantity 须是 …".
