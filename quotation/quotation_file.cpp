@@ -24,6 +24,7 @@ namespace {
 std::string SerializeWith(const Quotation& quotation, const QDateTime& saved,
                           std::string_view file);
 bool ParseRoot(std::string_view json, QJsonObject& root, std::string& reason);
+bool LineOfObject(const QJsonObject& members, OfferLine& line, std::string& reason);
 bool ParseObject(const QJsonObject& root, Quotation& quotation, std::string& reason);
 
 // 2026-12-22T17:05:09+08:00: the time with its offset, never "Z".
@@ -141,6 +142,17 @@ std::string SerializeWith(const Quotation& quotation, const QDateTime& saved,
 
 }  // namespace
 
+bool ParseOfferLine(std::string_view json, OfferLine& line, std::string& reason) {
+  QJsonParseError parseError;
+  const QJsonDocument parsed = QJsonDocument::fromJson(
+      QByteArray::fromRawData(json.data(), static_cast<qsizetype>(json.size())), &parseError);
+  if (parseError.error != QJsonParseError::NoError || !parsed.isObject()) {
+    reason = "不是 JSON 对象";
+    return false;
+  }
+  return LineOfObject(parsed.object(), line, reason);
+}
+
 bool Parse(std::string_view json, Quotation& quotation, std::string& reason) {
   QJsonObject root;
   return ParseRoot(json, root, reason) && ParseObject(root, quotation, reason);
@@ -166,6 +178,28 @@ bool ParseRoot(std::string_view json, QJsonObject& root, std::string& reason) {
   return true;
 }
 
+// One line of an offer from its object: every text checked, a price
+// required.
+bool LineOfObject(const QJsonObject& members, OfferLine& line, std::string& reason) {
+  OfferLine read;
+  for (const LineKey& key : kLineKeys) {
+    const auto it = members.constFind(QtText(key.name));
+    if (it == members.constEnd()) continue;
+    if (!it->isString()) {
+      reason = NotText(key.name);
+      return false;
+    }
+    if (!SetLineText(read, key.name, it->toString().toStdString(), reason)) return false;
+  }
+  // A line is priced: one without its price is no line.
+  if (!members.contains(QStringLiteral("unitPrice"))) {
+    reason = NotANumber("unitPrice");
+    return false;
+  }
+  line = std::move(read);
+  return true;
+}
+
 // The offer's further lines, where it has any: each an object of texts,
 // every one of them checked.
 bool ParseLines(const QJsonValue& value, Offer& offer, std::string& reason) {
@@ -185,24 +219,10 @@ bool ParseLines(const QJsonValue& value, Offer& offer, std::string& reason) {
       reason = "offer 的 lines 第 " + std::to_string(index + 1) + " 行不是对象";
       return false;
     }
-    const QJsonObject members = lines[l].toObject();
     OfferLine line;
-    for (const LineKey& key : kLineKeys) {
-      const auto it = members.constFind(QtText(key.name));
-      if (it == members.constEnd()) continue;
-      if (!it->isString()) {
-        reason = "offer 的 " + LineRefusal(index, NotText(key.name));
-        return false;
-      }
-      std::string refusal;
-      if (!SetLineText(line, key.name, it->toString().toStdString(), refusal)) {
-        reason = "offer 的 " + LineRefusal(index, refusal);
-        return false;
-      }
-    }
-    // A line is priced: a file's line without its price is no line.
-    if (!members.contains(QStringLiteral("unitPrice"))) {
-      reason = "offer 的 " + LineRefusal(index, NotANumber("unitPrice"));
+    std::string refusal;
+    if (!LineOfObject(lines[l].toObject(), line, refusal)) {
+      reason = "offer 的 " + LineRefusal(index, refusal);
       return false;
     }
     offer.lines.push_back(std::move(line));
