@@ -274,7 +274,11 @@ OfferDialog::OfferDialog(quotation::QuotationModel& model, Printer print, QWidge
   QPushButton* printButton =
       buttons->addButton(QStringLiteral("打印(&P)"), QDialogButtonBox::ActionRole);
   printButton->setObjectName(QStringLiteral("print"));
-  buttons->addButton(QStringLiteral("关闭"), QDialogButtonBox::RejectRole);
+  QPushButton* closeButton =
+      buttons->addButton(QStringLiteral("关闭"), QDialogButtonBox::RejectRole);
+  // Enter ends an edit of a line's cell and presses no button.
+  for (QPushButton* button : {exportButton, printButton, closeButton})
+    button->setAutoDefault(false);
   connect(exportButton, &QPushButton::clicked, this, &OfferDialog::ExportPdf);
   connect(printButton, &QPushButton::clicked, this, &OfferDialog::PrintDocument);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
