@@ -186,7 +186,9 @@ std::optional<Content> ContentOf(const CostSheet& sheet, const quotation::Offer&
   }
 
   if (!sender.logo.empty()) {
-    const QFileInfo logo(quotation::QtText(sender.logo));
+    // No file's name holds a NUL, which the file system would not be asked.
+    const QFileInfo logo(
+        sender.logo.find('\0') == std::string::npos ? quotation::QtText(sender.logo) : QString());
     const QString suffix = logo.suffix().toLower();
     if (!logo.isFile() || !logo.isReadable() ||
         (suffix != QStringLiteral("png") && suffix != QStringLiteral("svg"))) {
