@@ -78,8 +78,12 @@ std::optional<Prices> PricesOf(const OfferLine& line, std::size_t number, const 
     }
   }
   const auto figure = PriceFigure(foreign);
-  if (!figure || !AboveZero(*figure)) {
-    reason = which + "外币单价“" + quotation::CutText(figure.value_or(foreign), 60) + "”不大于零";
+  if (!figure) {
+    reason = which + "外币单价“" + quotation::CutText(foreign, 60) + "”不是数";
+    return std::nullopt;
+  }
+  if (!AboveZero(*figure)) {
+    reason = which + "外币单价“" + *figure + "”不大于零";
     return std::nullopt;
   }
   prices.foreign = *figure;
