@@ -96,6 +96,7 @@ OfferDialog::OfferDialog(quotation::QuotationModel& model, Printer print, QWidge
     return QFileDialog::getOpenFileName(this, QStringLiteral("选择标志"), QString(),
                                         QStringLiteral("图片 (*.png *.svg)"));
   };
+  setMinimumWidth(720);  // the lines' six columns side by side
   auto* layout = new QVBoxLayout(this);
   auto* pages = new QTabWidget(this);
   pages->setObjectName(QStringLiteral("groups"));
@@ -182,7 +183,9 @@ OfferDialog::OfferDialog(quotation::QuotationModel& model, Printer print, QWidge
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setSelectionMode(QAbstractItemView::SingleSelection);
   table_->setTabKeyNavigation(false);  // Tab leaves the table, arrows move in it
-  table_->horizontalHeader()->setStretchLastSection(true);
+  // The description takes the room the figures leave.
+  table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
   table_->setMinimumHeight(120);
   connect(table_, &QTableWidget::cellChanged, this, &OfferDialog::LineEdited);
   connect(table_, &QTableWidget::currentCellChanged, this, &OfferDialog::CurrentLineChanged);

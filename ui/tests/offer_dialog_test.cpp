@@ -359,7 +359,7 @@ class OfferDialogTest : public QObject {
     quotation::Offer otherOffer;
     otherOffer.product = "S11-M-200/10";
     otherOffer.details = "200 kVA";
-    otherOffer.quantity = "2";
+    otherOffer.quantity.assign(1, '2');  // not "2": g++ 12 takes that for an overlapping copy
     const QString other = writeQuotation("s11-200.kvq", priced(otherOffer));
     QVERIFY(window_->quotationKeeper().Open(writeQuotation("lines.kvq", priced(std::nullopt))));
     window_->ShowOfferDialog();
