@@ -189,6 +189,8 @@ std::optional<std::string> ChineseCapitals(std::string_view total) {
       if (n.size() > cut) {
         const bool high = self(self, n.substr(0, n.size() - cut));
         if (high) words += unit;
+        // 万位 or 亿位 0 and 千位 not: no 零 between them (壹拾万柒仟).
+        if (high && n[n.size() - cut] != '0') zeros = false;
         return self(self, n.substr(n.size() - cut)) || high;
       }
     }

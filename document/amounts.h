@@ -40,7 +40,10 @@ std::optional<NetAndTax> SplitTax(std::string_view total, std::string_view taxRa
 // A total up to kLargestTotal in Chinese capitals, as 《正确填写票据和结算
 // 凭证的基本规定》 writes it: 拾 always with its digit (壹拾), one 零 for
 // every run of zeros between two digits written (also between 元 and 角,
-// and between 元 and 分), and 整 after 元 or 角 when there are no fen.
+// and between 元 and 分) but for zeros that end at 万位 or 亿位 before a
+// 千位 that is not 0 (the rules leave both to the writer; these are the
+// first forms of their examples: 壹仟陆佰捌拾元零叁角贰分,
+// 壹拾万柒仟元零伍角叁分), and 整 after 元 or 角 when there are no fen.
 // Above 仟万亿 the count goes on in 亿: 10^16 is 壹亿亿.
 // "7824.06" -> "柒仟捌佰贰拾肆元零陆分", "10.00" -> "壹拾元整",
 // "0.50" -> "伍角整"; nothing beyond kLargestTotal.
