@@ -250,7 +250,7 @@ std::optional<Figures> FiguresOf(const CostSheet& sheet, const quotation::Offer&
   }
   // The foreign quotation counts where the document quotes it.
   const bool foreignQuoted = offer.quoted != quotation::kQuotedRmb;
-  auto foreign = TwoDecimals(sheet.Text(Field::TxtWhj));
+  const auto foreign = TwoDecimals(sheet.Text(Field::TxtWhj));
   if (!foreign && foreignQuoted) {
     reason = "外汇报价“" + quotation::CutText(sheet.Text(Field::TxtWhj), 60) + "”不是数";
     return std::nullopt;
