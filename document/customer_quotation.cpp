@@ -116,53 +116,10 @@ QString Isolated(const QString& text) {
                  : text;
 }
 
-std::string Grouped(std::string_view twoDecimals) {
-  std::string out;
-  std::string_view digits = twoDecimals;
-  if (!digits.empty() && digits.front() == '-') {
-    out += '-';
-    digits.remove_prefix(1);
-  }
-  const std::size_t point = std::min(digits.find('.'), digits.size());
-  for (std::size_t i = 0; i < point; ++i) {
-    if (i > 0 && (point - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  out.append(digits.substr(point));
-  return out;
-}
-
-std::string Times(std::int64_t quantity, std::string_view price) {
-  const bool negative = !price.empty() && price.front() == '-';
-  std::string digits;
-  for (const char c : price) {
-    if (c >= '0' && c <= '9') digits += c;
-  }
-  // Schoolbook multiplication by a number below 10^18: exact.
-  std::string reversed;  // the product's digits, lowest first
-  std::uint64_t carry = 0;
-  const auto q = static_cast<std::uint64_t>(quantity);
-  for (std::size_t i = digits.size(); i-- > 0;) {
-    const std::uint64_t v = static_cast<std::uint64_t>(digits[i] - '0') * q + carry;
-    reversed += static_cast<char>('0' + v % 10);
-    carry = v / 10;
-  }
-  for (; carry > 0; carry /= 10) reversed += static_cast<char>('0' + carry % 10);
-  while (reversed.size() < 3) reversed += '0';
-  while (reversed.size() > 3 && reversed.back() == '0') reversed.pop_back();
-  const bool zero = reversed.find_first_not_of('0') == std::string::npos;
-  std::string product;
-  if (negative && !zero) product += '-';
-  for (std::size_t i = reversed.size(); i-- > 0;) {
-    product += reversed[i];
-    if (i == 2) product += '.';
-  }
-  return product;
-}
-
 std::optional<Figures> FiguresOf(const CostSheet& sheet, const quotation::Offer& offer,
                                  Language language, const QDate& date, std::string& reason) {
   for (const Field f : {Field::TxtRMBCost, Field::TxtWhj}) {
+    if (f == Field::TxtWhj && offer.quoted == quotation::kQuotedRmb) continue;
     if (const auto mark = MarkOn(sheet, f)) {
       reason = std::string(f == Field::TxtRMBCost ? "人民币报价" : "外汇报价") + "有错误（" +
                std::string(ErrorText(*mark)) + "）";
@@ -178,8 +135,10 @@ std::optional<Figures> FiguresOf(const CostSheet& sheet, const quotation::Offer&
     reason = "人民币报价“" + quotation::CutText(sheet.Text(Field::TxtRMBCost), 60) + "”不是数";
     return std::nullopt;
   }
+  // The foreign quotation counts where the document quotes it.
+  const bool foreignQuoted = offer.quoted != quotation::kQuotedRmb;
   const auto foreign = TwoDecimals(sheet.Text(Field::TxtWhj));
-  if (!foreign) {
+  if (!foreign && foreignQuoted) {
     reason = "外汇报价“" + quotation::CutText(sheet.Text(Field::TxtWhj), 60) + "”不是数";
     return std::nullopt;
   }
@@ -188,7 +147,7 @@ std::optional<Figures> FiguresOf(const CostSheet& sheet, const quotation::Offer&
     reason = "人民币报价“" + *unit + "”不大于零";
     return std::nullopt;
   }
-  if (!AboveZero(*foreign)) {
+  if (foreignQuoted && !AboveZero(*foreign)) {
     reason = "外汇报价“" + *foreign + "”不大于零";
     return std::nullopt;
   }
@@ -196,20 +155,19 @@ std::optional<Figures> FiguresOf(const CostSheet& sheet, const quotation::Offer&
     reason = "税率“" + quotation::CutText(sheet.Text(Field::TxtSLv), 60) + "”不是数";
     return std::nullopt;
   }
-  for (const quotation::OfferKey& key : quotation::kOfferKeys) {
-    std::string refusal = quotation::RefusalOf(key, offer.*key.member);
-    if (!refusal.empty()) {
-      reason = std::move(refusal);
-      return std::nullopt;
-    }
+  if (std::string refusal = quotation::RefusalOf(offer); !refusal.empty()) {
+    reason = std::move(refusal);
+    return std::nullopt;
   }
   const std::int64_t quantity = quotation::WholeValue(offer.quantity);
   Figures figures;
   figures.quantity = std::to_string(quantity);
   figures.unitPrice = Grouped(*unit);
   figures.amount = Grouped(Times(quantity, *unit));
-  figures.foreignUnitPrice = Grouped(*foreign);
-  figures.foreignAmount = Grouped(Times(quantity, *foreign));
+  if (foreign) {
+    figures.foreignUnitPrice = Grouped(*foreign);
+    figures.foreignAmount = Grouped(Times(quantity, *foreign));
+  }
   figures.currency = CurrencyName(sheet.Text(Field::Combo1), language);
   figures.rate = sheet.Text(Field::TxthLv);
   figures.tax = sheet.Text(Field::TxtSLv);
@@ -217,28 +175,6 @@ std::optional<Figures> FiguresOf(const CostSheet& sheet, const quotation::Offer&
   figures.date = day.isValid() ? day : date;
   figures.validUntil = figures.date.addDays(quotation::WholeValue(offer.validDays));
   return figures;
-}
-
-std::optional<Content> ContentOf(const CostSheet& sheet, const quotation::Offer& offer,
-                                 const Sender& sender, Language language, const QDate& date,
-                                 std::string& reason) {
-  auto figures = FiguresOf(sheet, offer, language, date, reason);
-  if (!figures) return std::nullopt;
-  Content content;
-  content.date = figures->date;
-  content.lines.push_back(Line{offer.product,
-                               {},
-                               {},
-                               figures->quantity,
-                               figures->unitPrice,
-                               figures->amount,
-                               figures->foreignUnitPrice,
-                               figures->foreignAmount});
-  content.figures = std::move(*figures);
-  content.offer = offer;
-  content.sender = sender;
-  content.language = language;
-  return content;
 }
 
 bool WritePdf(const std::string& path, const CostSheet& sheet, const quotation::Offer& offer,

@@ -49,13 +49,13 @@ struct Sender {
   std::string address;
   std::string telephone;
   std::string email;
-  // Given defaults, so that a sender of the first four alone is whole.
-  std::string contact = {};  // the salesperson
-  std::string mobile = {};
-  std::string creditCode = {};  // 统一社会信用代码
-  std::string bank = {};        // the bank's name
-  std::string account = {};     // the account at it
-  std::string logo = {};        // a PNG or SVG file, drawn at the top left
+  std::string contact{};  // the salesperson
+  std::string mobile{};
+  std::string
+      creditCode{};  // 统一社会信用代码; a wrong one is said (CreditCodeProblem), not refused
+  std::string bank{};     // 开户银行
+  std::string account{};  // 银行账号
+  std::string logo{};     // a PNG or SVG file, drawn at the top left
 
   bool operator==(const Sender&) const = default;
 };
@@ -67,11 +67,17 @@ struct SenderKey {
   std::string Sender::*member;
   std::string_view caption;
 };
-inline constexpr std::array<SenderKey, 4> kSenderKeys{{
+inline constexpr std::array<SenderKey, 10> kSenderKeys{{
     {"name", &Sender::name, "名称"},
     {"address", &Sender::address, "地址"},
     {"telephone", &Sender::telephone, "电话"},
     {"email", &Sender::email, "电子邮件"},
+    {"contact", &Sender::contact, "联系人"},
+    {"mobile", &Sender::mobile, "手机"},
+    {"creditCode", &Sender::creditCode, "统一社会信用代码"},
+    {"bank", &Sender::bank, "开户银行"},
+    {"account", &Sender::account, "银行账号"},
+    {"logo", &Sender::logo, "标志（PNG 或 SVG）"},
 }};
 
 // Sets one value: false, with the reason, for an unknown key or a text
@@ -96,8 +102,10 @@ struct Figures {
 // The figures, or nothing with the reason: a mark of error on the RMB or
 // the foreign quotation, an RMB quotation that is empty or not a number, a
 // foreign one that is not a number, either price not above zero as the
-// page shows it (0.004 is 0.00), a tax rate that is not a number. No
-// document shows a wrong price. The offer is dated by its own date; one
+// page shows it (0.004 is 0.00), a tax rate that is not a number, an offer
+// value refused. No document shows a wrong price. An offer that quotes in
+// RMB alone asks nothing of the foreign quotation, whose figures are then
+// empty where it is no number. The offer is dated by its own date; one
 // without (made before offers kept theirs) by `date`, the day it is made.
 std::optional<Figures> FiguresOf(const CostSheet& sheet, const quotation::Offer& offer,
                                  Language language, const QDate& date, std::string& reason);
@@ -172,7 +180,14 @@ struct Content {
   QDate date;  // of the offer: figures.date
 };
 
-// The page of the sheet and its offer, or nothing with FiguresOf's reason.
+// The page of the sheet and its offer, or nothing with the reason: FiguresOf's,
+// a further line whose price in a quoted currency is not above zero, a
+// total above kLargestTotal (document/amounts.h), a tax rate outside 0 to
+// 100 where RMB is quoted, a logo that is no readable file. The lines
+// after the first are the offer's: a line taken from a file keeps that
+// file's foreign price where it is in the sheet's currency; every other is
+// priced from its RMB price with the sheet's conversion and rate, as
+// TxtWhj is. The unit is "set" for 台 and 套 on the English page.
 std::optional<Content> ContentOf(const CostSheet& sheet, const quotation::Offer& offer,
                                  const Sender& sender, Language language, const QDate& date,
                                  std::string& reason);

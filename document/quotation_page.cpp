@@ -513,9 +513,9 @@ void Document::OfferFields(const Content& content) {
     if (!text.empty()) fields.push_back({label, Own(text)});
   };
   add(customer, kCustomer, content.offer.customer);
-  add(customer, kCustomerContact, content.offer.customerContact);
-  add(customer, kCustomerAddress, content.offer.customerAddress);
-  add(customer, kReference, content.offer.customerReference);
+  add(customer, kCustomerContact, content.offer.contact);
+  add(customer, kCustomerAddress, content.offer.address);
+  add(customer, kReference, content.offer.reference);
   const auto dated = [this](const QDate& date) {
     return lang_ == Language::kZh ? date.toString(QStringLiteral("yyyy年M月d日"))
                                   : date.toString(Qt::ISODate);

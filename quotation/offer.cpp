@@ -4,6 +4,9 @@
 #include <QDateTime>
 #include <QString>
 
+#include <algorithm>
+
+#include "calc/numeric_text.h"
 #include "quotation/qt_text.h"
 #include "quotation/refusals.h"
 #include "sheet/fields.h"
@@ -38,8 +41,19 @@ QDate Day(std::string_view text) {
 
 }  // namespace
 
+std::string LineRefusal(std::size_t index, std::string_view refusal) {
+  return "lines 第 " + std::to_string(index + 1) + " 行的 " + std::string(refusal);
+}
+
 const OfferKey* OfferKeyNamed(std::string_view name) {
   for (const OfferKey& key : kOfferKeys) {
+    if (key.name == name) return &key;
+  }
+  return nullptr;
+}
+
+const LineKey* LineKeyNamed(std::string_view name) {
+  for (const LineKey& key : kLineKeys) {
     if (key.name == name) return &key;
   }
   return nullptr;
@@ -52,6 +66,24 @@ std::string RefusalOf(const OfferKey& key, std::string_view text) {
   }
   // A day, or none: an offer made before offers kept their day.
   if (key.day && !text.empty() && !Day(text).isValid()) return NotADate(key.name);
+  if (!key.choices.empty() &&
+      std::find(key.choices.begin(), key.choices.end(), text) == key.choices.end()) {
+    std::string choices;
+    for (std::size_t i = 0; i < key.choices.size(); ++i) {
+      if (i > 0) choices += i + 1 == key.choices.size() ? " 或 " : "、";
+      choices.append(key.choices[i]);
+    }
+    return NotOneOf(key.name, choices);
+  }
+  return {};
+}
+
+std::string RefusalOf(const LineKey& key, std::string_view text) {
+  if (Length(text) > kMaxFieldLength) return TooLong(key.name, kMaxFieldLength);
+  if (key.max != 0 && Digits(text, key.max) < 1) return NotWholeNumberIn(key.name, 1, key.max);
+  if (key.price && !(key.optional && text.empty()) && !ReadWholeNumber(text)) {
+    return NotANumber(key.name);
+  }
   return {};
 }
 
@@ -68,6 +100,39 @@ bool SetOfferText(Offer& offer, std::string_view key, std::string_view text, std
   }
   offer.*found->member = std::string(text);
   return true;
+}
+
+bool SetLineText(OfferLine& line, std::string_view key, std::string_view text,
+                 std::string& reason) {
+  const LineKey* found = LineKeyNamed(key);
+  if (!found) {
+    reason = NoSuchKey(key);
+    return false;
+  }
+  std::string refusal = RefusalOf(*found, text);
+  if (!refusal.empty()) {
+    reason = std::move(refusal);
+    return false;
+  }
+  line.*found->member = std::string(text);
+  return true;
+}
+
+std::string RefusalOf(const Offer& offer) {
+  for (const OfferKey& key : kOfferKeys) {
+    std::string refusal = RefusalOf(key, offer.*key.member);
+    if (!refusal.empty()) return refusal;
+  }
+  if (offer.lines.size() > kMaxOfferLines) {
+    return "lines 多于 " + std::to_string(kMaxOfferLines) + " 行";
+  }
+  for (std::size_t i = 0; i < offer.lines.size(); ++i) {
+    for (const LineKey& key : kLineKeys) {
+      const std::string refusal = RefusalOf(key, offer.lines[i].*key.member);
+      if (!refusal.empty()) return LineRefusal(i, refusal);
+    }
+  }
+  return {};
 }
 
 std::int64_t WholeValue(std::string_view checkedText) {

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
@@ -24,6 +25,7 @@ namespace {
 std::string SerializeWith(const Quotation& quotation, const QDateTime& saved,
                           std::string_view file);
 bool ParseRoot(std::string_view json, QJsonObject& root, std::string& reason);
+bool LineOfObject(const QJsonObject& members, OfferLine& line, std::string& reason);
 bool ParseObject(const QJsonObject& root, Quotation& quotation, std::string& reason);
 
 // 2026-12-22T17:05:09+08:00: the time with its offset, never "Z".
@@ -124,7 +126,18 @@ std::string SerializeWith(const Quotation& quotation, const QDateTime& saved,
       out += ": ";
       AppendJsonString(out, *quotation.offer.*kOfferKeys[i].member);
     }
-    out += "}";
+    out += ", \"lines\": [";
+    for (std::size_t l = 0; l < quotation.offer->lines.size(); ++l) {
+      out += l > 0 ? ", {" : "{";
+      for (std::size_t i = 0; i < kLineKeys.size(); ++i) {
+        if (i > 0) out += ", ";
+        AppendJsonString(out, kLineKeys[i].name);
+        out += ": ";
+        AppendJsonString(out, quotation.offer->lines[l].*kLineKeys[i].member);
+      }
+      out += "}";
+    }
+    out += "]}";
   }
   if (!quotation.priceDate.empty()) {
     out += ", \"priceDate\": ";
@@ -139,6 +152,17 @@ std::string SerializeWith(const Quotation& quotation, const QDateTime& saved,
 }
 
 }  // namespace
+
+bool ParseOfferLine(std::string_view json, OfferLine& line, std::string& reason) {
+  QJsonParseError parseError;
+  const QJsonDocument parsed = QJsonDocument::fromJson(
+      QByteArray::fromRawData(json.data(), static_cast<qsizetype>(json.size())), &parseError);
+  if (parseError.error != QJsonParseError::NoError || !parsed.isObject()) {
+    reason = "不是 JSON 对象";
+    return false;
+  }
+  return LineOfObject(parsed.object(), line, reason);
+}
 
 bool Parse(std::string_view json, Quotation& quotation, std::string& reason) {
   QJsonObject root;
@@ -161,6 +185,58 @@ bool ParseRoot(std::string_view json, QJsonObject& root, std::string& reason) {
   if (!parsed.isObject() || root.value(QStringLiteral("format")) != QJsonValue(QtText(kFormat))) {
     reason = "不是 Kelvora 报价单";
     return false;
+  }
+  return true;
+}
+
+// One line of an offer from its object: every text checked, a price
+// required.
+bool LineOfObject(const QJsonObject& members, OfferLine& line, std::string& reason) {
+  OfferLine read;
+  for (const LineKey& key : kLineKeys) {
+    const auto it = members.constFind(QtText(key.name));
+    if (it == members.constEnd()) continue;
+    if (!it->isString()) {
+      reason = NotText(key.name);
+      return false;
+    }
+    if (!SetLineText(read, key.name, it->toString().toStdString(), reason)) return false;
+  }
+  // A line is priced: one without its price is no line.
+  if (!members.contains(QStringLiteral("unitPrice"))) {
+    reason = NotANumber("unitPrice");
+    return false;
+  }
+  line = std::move(read);
+  return true;
+}
+
+// The offer's further lines, where it has any: each an object of texts,
+// every one of them checked.
+bool ParseLines(const QJsonValue& value, Offer& offer, std::string& reason) {
+  if (value.isUndefined()) return true;
+  if (!value.isArray()) {
+    reason = "offer 的 lines 不是数组";
+    return false;
+  }
+  const QJsonArray lines = value.toArray();
+  if (static_cast<std::size_t>(lines.size()) > kMaxOfferLines) {
+    reason = "offer 的 lines 多于 " + std::to_string(kMaxOfferLines) + " 行";
+    return false;
+  }
+  for (qsizetype l = 0; l < lines.size(); ++l) {
+    const auto index = static_cast<std::size_t>(l);
+    if (!lines[l].isObject()) {
+      reason = "offer 的 lines 第 " + std::to_string(index + 1) + " 行不是对象";
+      return false;
+    }
+    OfferLine line;
+    std::string refusal;
+    if (!LineOfObject(lines[l].toObject(), line, refusal)) {
+      reason = "offer 的 " + LineRefusal(index, refusal);
+      return false;
+    }
+    offer.lines.push_back(std::move(line));
   }
   return true;
 }
@@ -223,6 +299,7 @@ bool ParseObject(const QJsonObject& root, Quotation& quotation, std::string& rea
         return false;
       }
     }
+    if (!ParseLines(members.value(QStringLiteral("lines")), *offer, reason)) return false;
     // An offer of before it kept its day was made no later than the file
     // was saved: that day is its date.
     if (!members.contains(QStringLiteral("date"))) {

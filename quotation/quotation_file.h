@@ -76,6 +76,12 @@ std::string Serialize(const Quotation& quotation, const QDateTime& saved);
 // it all); otherwise leaves `quotation` as it was and says why in `reason`.
 bool Parse(std::string_view json, Quotation& quotation, std::string& reason);
 
+// Reads one line of an offer as the file keeps it, a JSON object of texts:
+// {"description": "运费", "unit": "项", "quantity": "1", "unitPrice": "800"}.
+// False, with the reason and `line` unchanged, for anything else, a value
+// refused or a line without its unitPrice.
+bool ParseOfferLine(std::string_view json, OfferLine& line, std::string& reason);
+
 // Reads the file at `path` (UTF-8). On failure `error` names the file and
 // the reason, and `quotation` is left as it was.
 bool ReadFile(const std::string& path, Quotation& quotation, std::string& error);

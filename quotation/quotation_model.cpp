@@ -4,7 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "calc/numeric_text.h"
 #include "quotation/qt_text.h"
+#include "quotation/refusals.h"
+#include "quotation/shown_text.h"
 #include "quotation/system_files.h"
 
 namespace kelvora::quotation {
@@ -144,6 +147,32 @@ void QuotationModel::Settle() {
   if (modified == modified_) return;
   modified_ = modified;
   emit modifiedChanged(modified);
+}
+
+bool LineOfFile(const std::string& path, OfferLine& line, std::string& error) {
+  QuotationModel model;
+  if (!model.Open(path, error)) return false;
+  const CostSheet& sheet = model.sheet();
+  const std::string& rmb = sheet.Text(Field::TxtRMBCost);
+  if (MarkOn(sheet, Field::TxtRMBCost) || !ReadWholeNumber(rmb)) {
+    error = QuotationError(path, "没有可用的人民币报价（“" + CutText(rmb, 60) + "”）");
+    return false;
+  }
+  const Offer offer = model.offer().value_or(Offer{});
+  OfferLine read;
+  read.source = QFileInfo(QString::fromStdString(path)).fileName().toStdString();
+  read.description = offer.product.empty() ? read.source : offer.product;
+  read.details = offer.details;
+  read.unit = offer.unit;
+  read.quantity = offer.quantity;
+  read.unitPrice = rmb;
+  const std::string& foreign = sheet.Text(Field::TxtWhj);
+  if (!MarkOn(sheet, Field::TxtWhj) && ReadWholeNumber(foreign)) {
+    read.foreignUnitPrice = foreign;
+    read.currency = sheet.Text(Field::Combo1);
+  }
+  line = std::move(read);
+  return true;
 }
 
 }  // namespace kelvora::quotation

@@ -121,4 +121,13 @@ class QuotationModel : public QObject {
   bool modified_ = false;
 };
 
+// Another quotation file as a line of an offer, priced as kelvora-quote
+// prices it (the file opened as the window opens it): its product (the
+// file's name where it has none), details, unit and quantity, its RMB
+// quotation and, where that is a number without a mark, its foreign
+// quotation with its currency, and the file's name as its source. False,
+// with `error` naming the file, when it cannot be read or has no RMB
+// quotation that is a number without a mark.
+bool LineOfFile(const std::string& path, OfferLine& line, std::string& error);
+
 }  // namespace kelvora::quotation

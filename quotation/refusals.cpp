@@ -32,6 +32,14 @@ std::string NotADate(std::string_view subject) {
   return Said(subject, "须是 2026-12-26 这样的日期");
 }
 
+std::string NotANumber(std::string_view subject) {
+  return Said(subject, "须是数");
+}
+
+std::string NotOneOf(std::string_view subject, std::string_view choices) {
+  return Said(subject, "须是 " + std::string(choices));
+}
+
 std::string NoSuchKey(std::string_view key) {
   return "没有 " + std::string(key) + " 这一项";
 }

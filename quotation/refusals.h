@@ -27,6 +27,13 @@ std::string NotWholeNumberIn(std::string_view subject, std::int64_t min, std::in
 // "date 须是 2026-12-26 这样的日期"
 std::string NotADate(std::string_view subject);
 
+// "unitPrice 须是数": a text that is not a number as the sheet reads one
+// whole.
+std::string NotANumber(std::string_view subject);
+
+// "quoted 须是 both、rmb 或 foreign"
+std::string NotOneOf(std::string_view subject, std::string_view choices);
+
 // "没有 colour 这一项": a key that no table has.
 std::string NoSuchKey(std::string_view key);
 

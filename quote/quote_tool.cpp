@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "calc/numeric_text.h"
+#include "document/amounts.h"
 #include "document/customer_quotation.h"
 #include "document/settings_store.h"
 #include "prices/csv.h"
@@ -495,7 +496,7 @@ struct CommandLine {
   QCommandLineParser parser;
   QString languageNames;  // "zh、en、zh-en"
   QCommandLineOption help, newSheet, prices, priceDate, set, format, outDir, pdfDir, language,
-      offer, sender;
+      offer, line, lineFrom, sender;
 };
 
 CommandLine::CommandLine()
@@ -527,13 +528,25 @@ CommandLine::CommandLine()
             QStringLiteral("设定报价的一项 KEY（%1），在文件自身的报价之后。")
                 .arg(Listed(quotation::kOfferKeys)),
             QStringLiteral("KEY=TEXT")),
+      line(QStringLiteral("line"),
+           QStringLiteral("在报价中添一行，JSON 对象如报价单文件所存：{\"description\": \"运费\", "
+                          "\"unit\": \"项\", \"quantity\": \"1\", \"unitPrice\": \"800\"}"
+                          "（键：%1；外币单价按本报价单的汇率换算）。")
+               .arg(Listed(quotation::kLineKeys)),
+           QStringLiteral("JSON")),
+      lineFrom(QStringLiteral("line-from"),
+               QStringLiteral(
+                   "把报价单 FILE 按本程序的核算添为一行：其产品、技术参数、单位、数量和两种报价。"
+                   "各 --line 与 --line-from 按给出的次序排在文件自身的行之后。"),
+               QStringLiteral("FILE")),
       sender(QStringLiteral("sender"),
              QStringLiteral("本次改用发件方的一项 KEY（%1）。").arg(Listed(document::kSenderKeys)),
              QStringLiteral("KEY=TEXT")) {
   parser.setApplicationDescription(
       QStringLiteral("为 Kelvora 报价单（%1 文件）重新核算。").arg(QtText(quotation::kExtension)));
   parser.addOptions(
-      {newSheet, prices, priceDate, set, format, outDir, pdfDir, language, offer, sender});
+      {newSheet, prices, priceDate, set, format, outDir, pdfDir, language, offer, line, lineFrom,
+       sender});
   parser.addPositionalArgument(QStringLiteral("FILE"),
                                QStringLiteral("要读取的报价单；- 为标准输入。"),
                                QStringLiteral("[FILE|-]..."));
@@ -642,6 +655,44 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
     return usage(*refused);
   }
 
+  // The further lines, in the order given: each --line read, each
+  // --line-from priced once for every sheet.
+  std::vector<quotation::OfferLine> lines;
+  std::vector<std::pair<std::size_t, std::string>> lineFiles;  // the line's place, the file
+  {
+    const QStringList typed = parser.values(line.line);
+    const QStringList files = parser.values(line.lineFrom);
+    qsizetype nextTyped = 0;
+    qsizetype nextFile = 0;
+    for (const QString& name : parser.optionNames()) {
+      if (name == QStringLiteral("line") && nextTyped < typed.size()) {
+        const QString& json = typed[nextTyped++];
+        quotation::OfferLine read;
+        std::string reason;
+        if (!quotation::ParseOfferLine(json.toStdString(), read, reason)) {
+          return usage(QStringLiteral("--line %1：%2").arg(Cut(json), QtText(reason)));
+        }
+        lines.push_back(std::move(read));
+      } else if (name == QStringLiteral("line-from") && nextFile < files.size()) {
+        lineFiles.emplace_back(lines.size(), files[nextFile].toStdString());
+        lines.emplace_back();  // filled once the file is read
+      }
+      if (name == QStringLiteral("line-from")) ++nextFile;
+    }
+  }
+  if (lines.size() > quotation::kMaxOfferLines) {
+    return usage(QStringLiteral("--line：多于 %1 行").arg(quotation::kMaxOfferLines));
+  }
+  // A line file that cannot be read leaves every document without its
+  // line: nothing is written.
+  for (const auto& [place, file] : lineFiles) {
+    std::string error;
+    if (!quotation::LineOfFile(file, lines[place], error)) {
+      Say(err, error);
+      return kExitFileFailed;
+    }
+  }
+
   std::vector<Source> sources;
   if (parser.isSet(newSheet)) sources.push_back({Source::kNew, {}});
   for (const QString& file : parser.positionalArguments()) AddSources(file, sources);
@@ -691,6 +742,11 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
     }
     std::string unused;
     for (const auto& [key, text] : senderTexts) document::SetSenderText(sender, key, text, unused);
+    // A wrong code is said, and the documents are still written.
+    if (const std::string problem = document::CreditCodeProblem(sender.creditCode);
+        !problem.empty()) {
+      Say(err, problem);
+    }
   }
   // The price list, whole: a list with a refused row re-costs nothing, as
   // nothing is taken from it unasked.
@@ -782,19 +838,30 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
     if (priceList) {
       const prices::FillReport report = model->FillPrices(*priceList, priceDay);
       if (!report.notFound.empty()) {
-        Say(err, quotation::QuotationError(
-                     source.kind == Source::kNew ? std::string("--new") : source.name,
-                     prices::FillNote(report, priceDay)));
+        tell({{},
+              quotation::QuotationError(
+                  source.kind == Source::kNew ? std::string("--new") : source.name,
+                  prices::FillNote(report, priceDay)),
+              false});
       }
     }
     for (const Edit& edit : edits) model->SetText(edit.field, edit.text);
     // --offer after the file's own offer; a sheet first given one is
     // numbered by the time now.
-    if (!offerTexts.empty()) {
+    if (!offerTexts.empty() || !lines.empty()) {
       quotation::Offer offer = model->offer() ? *model->offer() : quotation::NewOffer(now);
       for (const auto& [key, text] : offerTexts) {
         std::string unused;
         quotation::SetOfferText(offer, key, text, unused);
+      }
+      offer.lines.insert(offer.lines.end(), lines.begin(), lines.end());
+      if (offer.lines.size() > quotation::kMaxOfferLines) {
+        tell({{},
+              quotation::QuotationError(source.kind == Source::kFile ? source.name : "-",
+                                        "多于 " + std::to_string(quotation::kMaxOfferLines) + " 行"),
+              true});
+        if (turns) turns->Settle(told);
+        continue;
       }
       model->SetOffer(offer);
     }

@@ -90,7 +90,7 @@ double SumInOrder(const CostSheet& sheet, std::span<const Row> order, Field Cost
   return sum;
 }
 
-float ReadSingle(const std::string& text) {
+float ReadSingle(std::string_view text) {
   return NarrowToSingle(ReadLeadingNumber(text));
 }
 
@@ -240,9 +240,7 @@ void CostSheet::RecalcQuote() {
     SetText(Field::TxtRMBCost, SingleToText(YuSuan::CalcTaxedPrice(price, tax)));
     // The foreign quotation is computed from the home quotation exactly as
     // the field shows it.
-    const float quote = ReadSingle(Text(Field::TxtRMBCost));
-    const float rate = ReadSingle(Text(Field::TxthLv));
-    SetText(Field::TxtWhj, SingleToText(YuSuan::CalcForeignPrice(quote, rate)));
+    SetText(Field::TxtWhj, ForeignQuotationOf(Text(Field::TxtRMBCost), Text(Field::TxthLv)));
   });
 }
 
@@ -258,6 +256,10 @@ void CostSheet::RefreshStatusBar() {
     SetPanel(5, Joined("￥", Text(Field::TxtRMBCost)));
     SetPanel(6, Joined(Text(Field::Combo1), Text(Field::TxtWhj)));
   });
+}
+
+std::string ForeignQuotationOf(std::string_view quote, std::string_view rate) {
+  return SingleToText(YuSuan::CalcForeignPrice(ReadSingle(quote), ReadSingle(rate)));
 }
 
 std::optional<Field> MarkTargetOf(Step s) {

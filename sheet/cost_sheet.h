@@ -180,6 +180,12 @@ class CostSheet {
 
 // Where the window marks a step's error: the field of its result, or the
 // status bar (none).
+// The foreign quotation of a home quotation at an exchange rate, both texts
+// as their fields hold them: what RecalcQuote writes into TxtWhj for the
+// TxtRMBCost and TxthLv given ("180", "6.9" -> "26.09"). Throws
+// NumericError as the step does.
+std::string ForeignQuotationOf(std::string_view quote, std::string_view rate);
+
 std::optional<Field> MarkTargetOf(Step s);
 // The mark on a target: the error of the last step, in step order, that
 // marks there and failed in its last run.

@@ -1,8 +1,11 @@
 #pragma once
 
-// "客户报价单…": the offer of the quotation (customer, product, quantity,
-// validity, number, remarks), the sender (kept in the user's settings) and
-// the language, and the two ways out: 导出 PDF… and 打印. An edit of the
+// "客户报价单…": the offer of the quotation in four groups, each a page of
+// its own reached by Alt and its letter — 客户 (the customer, the number,
+// the date and the validity), 明细 (the sheet's product, the further lines,
+// typed or taken from another quotation file, and the currency quoted),
+// 条款 (the terms and the remarks) and 供方 (the sender, kept in the user's
+// settings) — the language, and the two ways out: 导出 PDF… and 打印. An edit of the
 // offer is a change of the quotation; a value that cannot be taken is said
 // under the fields, and the offer keeps its last good value. Settings that
 // cannot be read or kept are said once in a message box, and a sender not
@@ -13,6 +16,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "document/customer_quotation.h"
 #include "document/settings_store.h"
@@ -24,6 +28,7 @@ class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QTableWidget;
 
 namespace kelvora::ui {
 
@@ -56,11 +61,32 @@ class OfferDialog : public QDialog {
   using PdfChooser = std::function<QString(const QString& suggested)>;
   void setPdfChooser(PdfChooser chooser) { choosePdf_ = std::move(chooser); }
 
+  // The open dialog of "从报价单添加…" and of the logo, which tests replace:
+  // the file chosen, empty when cancelled.
+  using FileChooser = std::function<QString()>;
+  void setQuotationChooser(FileChooser chooser) { chooseQuotation_ = std::move(chooser); }
+  void setLogoChooser(FileChooser chooser) { chooseLogo_ = std::move(chooser); }
+
+  // Adds a typed line, its description to be typed; adds the quotation
+  // file chosen as a line, said under the fields when it cannot be read;
+  // moves the current line up or down; removes it.
+  void AddLine();
+  bool AddLineFromFile();
+  void MoveLine(int by);
+  void RemoveLine();
+
   // "报价单-20261225-1430.pdf", with every character a file name cannot hold
   // replaced by "-".
   static QString SuggestedName(const std::string& number);
 
  private:
+  // The further lines into the table, the current one `current`.
+  void ShowLines(int current);
+  // A cell of the table, or the details of the current line, edited.
+  void LineEdited(int row, int column);
+  void LineDetailsEdited();
+  void CurrentLineChanged();
+  void SenderCodeEdited();
   // The offer as the fields hold it, or nothing with the reason.
   std::optional<quotation::Offer> EditedOffer(std::string& reason) const;
   document::Sender EditedSender() const;
@@ -79,12 +105,20 @@ class OfferDialog : public QDialog {
   quotation::QuotationModel& model_;
   Printer print_;
   PdfChooser choosePdf_;
-  // The offer's one-line values, in key order; none for the date and the
-  // remarks.
+  FileChooser chooseQuotation_;
+  FileChooser chooseLogo_;
+  // The offer's values, in key order, each in the one widget of its kind:
+  // a line, several lines, the date, the currency quoted.
   std::array<QLineEdit*, quotation::kOfferKeys.size()> offerEdits_{};
-  QPlainTextEdit* remarks_ = nullptr;
+  std::array<QPlainTextEdit*, quotation::kOfferKeys.size()> textEdits_{};
   QDateEdit* date_ = nullptr;
-  std::array<QLineEdit*, 4> senderEdits_{};
+  QComboBox* quoted_ = nullptr;
+  // The further lines as last taken, and the table that shows them.
+  std::vector<quotation::OfferLine> lines_;
+  QTableWidget* table_ = nullptr;
+  QPlainTextEdit* lineDetails_ = nullptr;
+  std::array<QLineEdit*, document::kSenderKeys.size()> senderEdits_{};
+  QLabel* codeNote_ = nullptr;
   QComboBox* language_ = nullptr;
   QLabel* note_ = nullptr;
 };

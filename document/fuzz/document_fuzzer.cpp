@@ -148,6 +148,26 @@ Offer OfferOf(FuzzedDataProvider& in) {
       Broken("a refused value of the offer changed it or gave no reason", std::string(key));
     }
   }
+  // Further lines, each value through SetLineText as the file reader and
+  // the dialog set it.
+  for (int n = in.ConsumeIntegralInRange(0, 3); n > 0; --n) {
+    kelvora::quotation::OfferLine line;
+    line.unitPrice = "1";
+    for (int v = in.ConsumeIntegralInRange(0, 4); v > 0; --v) {
+      const kelvora::quotation::LineKey& key = in.PickValueInArray(kelvora::quotation::kLineKeys);
+      const std::string text =
+          key.max != 0 && in.ConsumeBool()
+              ? std::to_string(in.ConsumeIntegralInRange<std::int64_t>(0, key.max + 1))
+              : TextOf(in);
+      const kelvora::quotation::OfferLine before = line;
+      std::string reason;
+      if (!kelvora::quotation::SetLineText(line, key.name, text, reason) &&
+          (reason.empty() || line != before)) {
+        Broken("a refused value of a line changed it or gave no reason", std::string(key.name));
+      }
+    }
+    offer.lines.push_back(std::move(line));
+  }
   return offer;
 }
 
@@ -227,6 +247,11 @@ bool IsProduct(std::string_view amount, std::int64_t quantity, std::string_view 
 void CheckFigures(const Figures& f, const Offer& offer) {
   for (const std::string* figure :
        {&f.unitPrice, &f.amount, &f.foreignUnitPrice, &f.foreignAmount}) {
+    // A foreign quotation that is no number, in an offer quoting RMB alone.
+    if (figure->empty() && offer.quoted == kelvora::quotation::kQuotedRmb &&
+        figure != &f.unitPrice && figure != &f.amount) {
+      continue;
+    }
     if (!IsGroupedFigure(*figure)) Broken("a figure is not grouped with two decimals", *figure);
   }
   const std::int64_t quantity = kelvora::quotation::WholeValue(offer.quantity);
@@ -234,10 +259,33 @@ void CheckFigures(const Figures& f, const Offer& offer) {
     Broken("a page was made for a quantity out of its range", offer.quantity);
   }
   if (!IsProduct(f.amount, quantity, f.unitPrice) ||
-      !IsProduct(f.foreignAmount, quantity, f.foreignUnitPrice)) {
+      (!f.foreignAmount.empty() && !IsProduct(f.foreignAmount, quantity, f.foreignUnitPrice))) {
     Broken("an amount is not the quantity times the unit price",
            offer.quantity + " x " + f.unitPrice + " = " + f.amount + ", " + offer.quantity + " x " +
                f.foreignUnitPrice + " = " + f.foreignAmount);
+  }
+}
+
+// Each line's amount is its quantity times its unit price in each quoted
+// currency, and the totals are whole figures with their words.
+void CheckLines(const Content& content) {
+  const bool rmb = content.quoted != kelvora::document::Quoted::kForeign;
+  const bool foreign = content.quoted != kelvora::document::Quoted::kRmb;
+  for (const kelvora::document::Line& line : content.lines) {
+    const std::int64_t quantity = kelvora::quotation::WholeValue(line.quantity);
+    if ((rmb && !IsProduct(line.amount, quantity, line.unitPrice)) ||
+        (foreign && !IsProduct(line.foreignAmount, quantity, line.foreignUnitPrice)) ||
+        (!rmb && !line.amount.empty()) || (!foreign && !line.foreignAmount.empty())) {
+      Broken("a line's amount is not its quantity times its price", line.description);
+    }
+  }
+  const kelvora::document::Totals& t = content.totals;
+  if (rmb && (!IsGroupedFigure(t.total) || !IsGroupedFigure(t.net) || !IsGroupedFigure(t.tax) ||
+              t.words.empty())) {
+    Broken("the RMB totals are not whole", t.total + " " + t.net + " " + t.tax);
+  }
+  if (foreign && !IsGroupedFigure(t.foreignTotal)) {
+    Broken("the foreign total is not whole", t.foreignTotal);
   }
 }
 
@@ -316,14 +364,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string contentReason;
   const auto content =
       kelvora::document::ContentOf(sheet, offer, sender, language, date, contentReason);
-  if (figures.has_value() != content.has_value() || reason != contentReason) {
+  // The page asks more than its figures (its further lines, its totals,
+  // the logo), never less.
+  if ((!figures && (content || reason != contentReason)) ||
+      (figures && !content && contentReason.empty())) {
     Broken("the page and its figures disagree", reason + " / " + contentReason);
   }
   if (!content) {
-    if (reason.empty()) Broken("a sheet got no page and no reason");
+    if (contentReason.empty()) Broken("a sheet got no page and no reason");
     return 0;
   }
   CheckFigures(content->figures, offer);
+  CheckLines(*content);
   if (pdf) {
     DrawPdf(*content, area);
   } else {

@@ -315,8 +315,9 @@ TEST(CustomerQuotation, EveryPageStaysInItsColumn) {
   offer.customer = offer.product = offer.remarks = longText;
   offer.number = std::string(64, 'N');
   const Sender sender{longText, longText, longText, longText};
-  const auto sheet = SheetOf({{Field::TxtRMBCost, "123456789012345.67"},
-                              {Field::TxtWhj, "98765432109876.54"},
+  // The largest prices whose amounts stay within the largest total.
+  const auto sheet = SheetOf({{Field::TxtRMBCost, "9999999999.99"},
+                              {Field::TxtWhj, "9876543210.98"},
                               {Field::TxthLv, std::string(80, '9')},
                               {Field::Combo1, longText},
                               {Field::TxtSLv, std::string(80, '7')}});

@@ -33,7 +33,11 @@ TEST(SettingsStore, KeepsTheSenderWhereTheProgramAlwaysKeptIt) {
   const Sender fresh = store.ReadSender();
   EXPECT_EQ(fresh.name, std::string(identity::kCompanyName));
   EXPECT_EQ(fresh.email, "");
-  const Sender sender{"江苏某某变压器有限公司", "南京市", "025-5555", "a@b.example"};
+  Sender sender{"江苏某某变压器有限公司", "南京市", "025-5555", "a@b.example"};
+  // Every value of the table, each a text of its own.
+  for (const SenderKey& key : kSenderKeys) {
+    if ((sender.*key.member).empty()) sender.*key.member = std::string(key.name) + " 值";
+  }
   ASSERT_TRUE(store.WriteSender(sender)) << store.failure();
   ASSERT_TRUE(store.SetText("document/language", "2")) << store.failure();
   EXPECT_EQ(SettingsStore().ReadSender(), sender);

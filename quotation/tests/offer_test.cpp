@@ -81,6 +81,66 @@ TEST(Offer, RoundTripsThroughTheFile) {
   EXPECT_EQ(back.offer, quotation.offer);
 }
 
+// Every member an offer holds, each line's too, filled with a text of its
+// own that the file must carry back.
+Offer FullOffer() {
+  Offer offer = NewOffer(QDateTime(QDate(2026, 12, 25), QTime(14, 30)));
+  for (const OfferKey& key : kOfferKeys) {
+    if (key.max == 0 && !key.day && key.choices.empty())
+      offer.*key.member = std::string(key.name) + " \"文\"\n";
+  }
+  offer.quoted = std::string(kQuotedForeign);
+  offer.lines.resize(2);
+  for (std::size_t l = 0; l < offer.lines.size(); ++l) {
+    for (const LineKey& key : kLineKeys) {
+      if (key.max == 0 && !key.price)
+        offer.lines[l].*key.member = std::string(key.name) + std::to_string(l) + "\t行";
+    }
+    offer.lines[l].quantity = std::to_string(l + 2);
+    offer.lines[l].unitPrice = "800.5";
+  }
+  offer.lines[1].foreignUnitPrice = "116.01";
+  return offer;
+}
+
+TEST(Offer, EveryMemberAndEveryLineRoundTripThroughTheFileAndTheRecoveryCopy) {
+  QTemporaryDir dir;
+  const Quotation quotation{StartUpTexts(), FullOffer()};
+  std::string error;
+  const std::string path = dir.filePath("a.kvq").toStdString();
+  ASSERT_TRUE(WriteFile(path, quotation, error)) << error;
+  Quotation back;
+  ASSERT_TRUE(ReadFile(path, back, error)) << error;
+  EXPECT_EQ(back.offer, quotation.offer);
+
+  const std::string copy = dir.filePath("copy.kvq").toStdString();
+  ASSERT_TRUE(WriteRecoveryCopy(
+      copy, SerializeRecoveryCopy(quotation, QDateTime::currentDateTime(), "a.kvq"), error))
+      << error;
+  Quotation recovered;
+  std::string file;
+  ASSERT_TRUE(ReadRecoveryCopy(copy, recovered, file, error)) << error;
+  EXPECT_EQ(recovered.offer, quotation.offer);
+}
+
+// The file stays of version 1: an offer of before reads with the defaults
+// of what it lacks, and the members are where a reader of before looks
+// past them.
+TEST(Offer, AnOfferOfBeforeTakesTheDefaultsOfTheNewMembers) {
+  Quotation read;
+  std::string reason;
+  ASSERT_TRUE(Parse(R"({"format": "kelvora-quotation", "version": 1, "fields": {},
+      "offer": {"customer": "Ostwind AG", "date": "2026-12-01"}})",
+                    read, reason))
+      << reason;
+  ASSERT_TRUE(read.offer);
+  EXPECT_EQ(read.offer->unit, "台");
+  EXPECT_EQ(read.offer->quoted, "both");
+  EXPECT_TRUE(read.offer->lines.empty());
+  const std::string written = Serialize(Quotation{StartUpTexts(), FullOffer()}, QDateTime());
+  EXPECT_NE(written.find(R"("version": 1,)"), std::string::npos);
+}
+
 TEST(Offer, RefusesValuesOutOfRangeOrTooLong) {
   const struct {
     const char* key;
@@ -109,6 +169,14 @@ TEST(Offer, RefusesValuesOutOfRangeOrTooLong) {
       {"date", "20261201", "date 须是"},
       {"date", "2026-12-01T09:30", "date 须是"},
       {"colour", "blue", "没有 colour 这一项"},
+      {"quoted", "both", ""},
+      {"quoted", "rmb", ""},
+      {"quoted", "foreign", ""},
+      {"quoted", "", "quoted 须是 both、rmb 或 foreign"},
+      {"quoted", "RMB", "quoted 须是"},
+      {"unit", "", ""},
+      {"details", "100 kVA\n10/0.4 kV", ""},
+      {"warranty", std::string(65536, 'x'), "warranty 长于 65535 个字符"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.key) + "=" + c.text.substr(0, 30));
@@ -126,16 +194,63 @@ TEST(Offer, RefusesValuesOutOfRangeOrTooLong) {
   }
 }
 
+TEST(Offer, ALineRefusesWhatItCannotTake) {
+  const struct {
+    const char* key;
+    std::string text;
+    const char* reason;  // empty: taken
+  } cases[] = {
+      {"quantity", "999999999", ""},
+      {"quantity", "0", "quantity 须是 1 到 999999999 的整数"},
+      {"quantity", "1.5", "quantity 须是"},
+      {"unitPrice", "800", ""},
+      {"unitPrice", " 800.5 ", ""},
+      {"unitPrice", "-5", ""},  // a number; the document refuses it
+      {"unitPrice", "", "unitPrice 须是数"},
+      {"unitPrice", "800元", "unitPrice 须是数"},
+      {"foreignUnitPrice", "", ""},
+      {"foreignUnitPrice", "1e3", ""},
+      {"foreignUnitPrice", "n/a", "foreignUnitPrice 须是数"},
+      {"description", std::string(65536, 'x'), "description 长于 65535 个字符"},
+      {"colour", "blue", "没有 colour 这一项"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + "=" + c.text.substr(0, 30));
+    OfferLine line;
+    const OfferLine before = line;
+    std::string reason;
+    const bool taken = SetLineText(line, c.key, c.text, reason);
+    EXPECT_EQ(taken, *c.reason == '\0');
+    if (taken) {
+      EXPECT_EQ(line.*LineKeyNamed(c.key)->member, c.text);
+    } else {
+      EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << reason;
+      EXPECT_EQ(line, before);
+    }
+  }
+}
+
 TEST(Offer, AFileWithARefusedOfferIsRefusedAndChangesNothing) {
-  for (const char* offer :
-       {R"("offer": [1])", R"("offer": {"quantity": 3})", R"("offer": {"quantity": "0"})"}) {
-    SCOPED_TRACE(offer);
+  std::string tooMany = R"("offer": {"lines": [)";
+  for (std::size_t i = 0; i <= kMaxOfferLines; ++i) {
+    tooMany += std::string(i > 0 ? ", " : "") + R"({"unitPrice": "1"})";
+  }
+  tooMany += "]}";
+  for (const std::string& offer :
+       {std::string(R"("offer": [1])"), std::string(R"("offer": {"quantity": 3})"),
+        std::string(R"("offer": {"quantity": "0"})"), std::string(R"("offer": {"quoted": "all"})"),
+        std::string(R"("offer": {"lines": {}})"), std::string(R"("offer": {"lines": [1]})"),
+        std::string(R"("offer": {"lines": [{"unitPrice": "1", "quantity": 3}]})"),
+        std::string(R"("offer": {"lines": [{"unitPrice": "1"}, {"unitPrice": "x"}]})"),
+        std::string(R"("offer": {"lines": [{"description": "运费"}]})"), tooMany}) {
+    SCOPED_TRACE(offer.substr(0, 80));
     Quotation quotation{StartUpTexts(), std::nullopt};
     std::string reason;
     EXPECT_FALSE(
         Parse(std::string(R"({"format": "kelvora-quotation", "version": 1, "fields": {}, )") +
                   offer + "}",
               quotation, reason));
+    SCOPED_TRACE(reason);
     EXPECT_EQ(reason.rfind("offer ", 0), 0u) << reason;
     EXPECT_FALSE(quotation.offer);
   }

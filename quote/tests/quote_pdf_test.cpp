@@ -18,6 +18,7 @@
 #include "document/tests/pdf_listing.h"
 #include "quotation/quotation_file.h"
 #include "quotation/quotation_model.h"
+#include "quotation/refusals.h"
 #include "quotation/tests/full_disk.h"
 #include "quote/pdf_maker.h"
 #include "quote/quote_tool.h"
@@ -351,6 +352,98 @@ TEST_F(QuotePdfTest, BadOptionsAreUsageErrorsBeforeAnythingIsWritten) {
   }
   EXPECT_EQ(Quote({"--new", "--pdf", dir_.filePath("missing")}).status, kExitUsage);
   EXPECT_TRUE(QDir(out_.path()).isEmpty());
+}
+
+// Lines go after the file's own, in the order given; a file added as a
+// line is priced as this program prices it, and the new texts of the offer
+// are set by their keys.
+TEST_F(QuotePdfTest, LinesAreAddedInTheirOrderAndKeptWithTheOffer) {
+  quotation::Quotation other{quotation::StartUpTexts(), quotation::Offer{}};
+  other.texts[Index(Field::TxtRMBCost)] = "16200";
+  other.texts[Index(Field::TxtWhj)] = "2347.83";
+  other.offer->product = "S11-M-200/10";
+  other.offer->details = "200 kVA\n10/0.4 kV";
+  other.offer->quantity = "2";
+  const QString otherFile = Write("s11-200.kvq", other);
+  quotation::Quotation own{quotation::StartUpTexts(), quotation::Offer{}};
+  own.texts[Index(Field::TxtRMBCost)] = "1000";
+  own.texts[Index(Field::TxtWhj)] = "144.93";
+  quotation::OfferLine kept;
+  kept.description = "备件";
+  kept.unitPrice = "50";
+  own.offer->lines = {kept};
+  const QString file = Write("own.kvq", own);
+  QTemporaryDir saved;
+  const Outcome run = Quote(
+      {"--line", R"({"description": "运费", "unit": "项", "quantity": "1", "unitPrice": "800"})",
+       "--line-from", otherFile, "--line", R"({"description": "安装", "unitPrice": "300"})",
+       "--offer", "leadTime=合同生效后 30 天", "--offer", "quoted=rmb", "--offer",
+       "reference=RFQ-88", "--pdf", out_.path(), "--out", saved.path(), file});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  EXPECT_TRUE(QFile::exists(out_.filePath("own.pdf")));
+  quotation::Quotation back;
+  std::string error;
+  ASSERT_TRUE(quotation::ReadFile(saved.filePath("own.kvq").toStdString(), back, error)) << error;
+  ASSERT_TRUE(back.offer);
+  EXPECT_EQ(back.offer->leadTime, "合同生效后 30 天");
+  EXPECT_EQ(back.offer->quoted, "rmb");
+  EXPECT_EQ(back.offer->reference, "RFQ-88");
+  ASSERT_EQ(back.offer->lines.size(), 4u);
+  EXPECT_EQ(back.offer->lines[0], kept);
+  EXPECT_EQ(back.offer->lines[1].description, "运费");
+  EXPECT_EQ(back.offer->lines[1].unit, "项");
+  const quotation::OfferLine& fromFile = back.offer->lines[2];
+  EXPECT_EQ(fromFile.description, "S11-M-200/10");
+  EXPECT_EQ(fromFile.details, "200 kVA\n10/0.4 kV");
+  EXPECT_EQ(fromFile.quantity, "2");
+  EXPECT_EQ(fromFile.unitPrice, "16200");
+  EXPECT_EQ(fromFile.foreignUnitPrice, "2347.83");
+  EXPECT_EQ(fromFile.currency, "美元");
+  EXPECT_EQ(fromFile.source, "s11-200.kvq");
+  EXPECT_EQ(back.offer->lines[3].description, "安装");
+}
+
+TEST_F(QuotePdfTest, ALineThatCannotBeTakenWritesNothing) {
+  quotation::Quotation unpriced{quotation::StartUpTexts(), std::nullopt};
+  const QString unpricedFile = Write("unpriced.kvq", unpriced);
+  const struct {
+    QStringList args;
+    int status;
+    std::string says;
+  } cases[] = {
+      {{"--line", "运费"}, kExitUsage, "--line 运费：不是 JSON 对象"},
+      {{"--line", R"({"description": "运费"})"}, kExitUsage, "unitPrice 须是数"},
+      {{"--line", R"({"unitPrice": "800", "quantity": "0"})"},
+       kExitUsage,
+       "quantity 须是 1 到 999999999 的整数"},
+      {{"--line-from", dir_.filePath("missing.kvq")}, kExitFileFailed, "missing.kvq"},
+      {{"--line-from", unpricedFile},
+       kExitFileFailed,
+       quotation::QuotationError(unpricedFile.toStdString(), "没有可用的人民币报价（“”）")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    QTemporaryDir saved;
+    QStringList args = c.args;
+    args << "--pdf" << out_.path() << "--out" << saved.path() << "--new";
+    const Outcome run = Quote(args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_TRUE(run.out.empty());
+    EXPECT_TRUE(QDir(saved.path()).isEmpty());
+  }
+  EXPECT_TRUE(QDir(out_.path()).isEmpty());
+}
+
+TEST_F(QuotePdfTest, AWrongCreditCodeIsSaidAndTheDocumentWritten) {
+  for (const char* code : {"91320100123456789F", "91320100123456789G"}) {
+    SCOPED_TRACE(code);
+    const Outcome run = Quote({"--new", "--set", "TxtWireWg=10", "--sender",
+                               QStringLiteral("creditCode=") + code, "--pdf", out_.path()});
+    EXPECT_EQ(run.status, kExitOk) << run.err;
+    EXPECT_EQ(run.err.find("校验码不符") != std::string::npos, code[17] == 'G') << run.err;
+    EXPECT_TRUE(QFile::remove(out_.filePath("new.pdf")));
+  }
 }
 
 // The keys --offer and --sender take are listed in the help from their

@@ -3,6 +3,7 @@
 // dialog, the document exported or printed through the window's service.
 
 #include <QAction>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
 #include <QLabel>
@@ -13,6 +14,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -383,6 +386,169 @@ class OfferDialogTest : public QObject {
     QTest::qWait(20);
     QVERIFY(window_.modals().shown().isEmpty());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_.path());
+  }
+
+  // The further lines: one typed, one taken from a file, moved and
+  // removed; each an edit of the quotation's offer.
+  void lines_are_added_moved_and_removed() {
+    quotation::Offer otherOffer;
+    otherOffer.product = "S11-M-200/10";
+    otherOffer.details = "200 kVA";
+    otherOffer.quantity.assign(1, '2');  // not "2": g++ 12 takes that for an overlapping copy
+    const QString other = writeQuotation("s11-200.kvq", priced(otherOffer));
+    QVERIFY(window_->quotationKeeper().Open(writeQuotation("lines.kvq", priced(std::nullopt))));
+    window_->ShowOfferDialog();
+    auto* table = dialog().findChild<QTableWidget*>(QStringLiteral("lines"));
+    const auto lines = [this] { return window_->model().offer()->lines; };
+    dialog().AddLine();
+    QCOMPARE(table->rowCount(), 1);
+    const QList<std::pair<int, QString>> cells{
+        {0, QStringLiteral("运费")}, {1, QStringLiteral("项")}, {3, QStringLiteral("800")}};
+    for (const auto& [column, text] : cells) table->item(0, column)->setText(text);
+    dialog()
+        .findChild<QPlainTextEdit*>(QStringLiteral("lineDetails"))
+        ->setPlainText(QStringLiteral("上海到厂"));
+    QCOMPARE(lines().size(), 1u);
+    QCOMPARE(lines()[0].description, std::string("运费"));
+    QCOMPARE(lines()[0].unit, std::string("项"));
+    QCOMPARE(lines()[0].unitPrice, std::string("800"));
+    QCOMPARE(lines()[0].details, std::string("上海到厂"));
+
+    dialog().setQuotationChooser([other] { return other; });
+    QVERIFY(dialog().AddLineFromFile());
+    QCOMPARE(lines().size(), 2u);
+    QCOMPARE(lines()[1].description, std::string("S11-M-200/10"));
+    QCOMPARE(lines()[1].details, std::string("200 kVA"));
+    QCOMPARE(lines()[1].quantity, std::string("2"));
+    QCOMPARE(lines()[1].unitPrice, std::string("864"));
+    QCOMPARE(lines()[1].foreignUnitPrice, std::string("125.22"));
+    QCOMPARE(lines()[1].source, std::string("s11-200.kvq"));
+    QCOMPARE(table->item(1, 5)->text(), QStringLiteral("s11-200.kvq"));
+
+    dialog().MoveLine(-1);
+    QCOMPARE(lines()[0].description, std::string("S11-M-200/10"));
+    QCOMPARE(table->currentRow(), 0);
+    // A price typed over the file's is converted as the sheet converts it.
+    table->item(0, 3)->setText(QStringLiteral("900"));
+    QCOMPARE(lines()[0].unitPrice, std::string("900"));
+    QVERIFY(lines()[0].foreignUnitPrice.empty());
+    dialog().RemoveLine();
+    QCOMPARE(lines().size(), 1u);
+    QCOMPARE(lines()[0].description, std::string("运费"));
+    QVERIFY(window_->isWindowModified());
+    dialog().close();
+  }
+
+  void a_line_that_cannot_be_taken_is_said_data() {
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a quantity of none") << 2 << "0"
+                                        << "lines 第 1 行的 quantity 须是 1 到";
+    QTest::newRow("a price that is no number") << 3 << "800元"
+                                               << "lines 第 1 行的 unitPrice 须是数";
+  }
+  void a_line_that_cannot_be_taken_is_said() {
+    QFETCH(int, column);
+    QFETCH(QString, text);
+    QFETCH(QString, said);
+    window_->ShowOfferDialog();
+    dialog().AddLine();
+    auto* table = dialog().findChild<QTableWidget*>(QStringLiteral("lines"));
+    const quotation::OfferLine before = window_->model().offer()->lines.at(0);
+    table->item(0, column)->setText(text);
+    QVERIFY2(dialog().note().contains(said), qPrintable(dialog().note()));
+    QCOMPARE(window_->model().offer()->lines.at(0), before);
+    dialog().close();
+  }
+
+  void a_file_that_cannot_be_a_line_is_said() {
+    window_->ShowOfferDialog();
+    const QString unpriced =
+        writeQuotation("unpriced.kvq", {quotation::StartUpTexts(), std::nullopt});
+    for (const QString& path : {dir_.filePath("missing.kvq"), unpriced}) {
+      dialog().setQuotationChooser([path] { return path; });
+      QVERIFY(!dialog().AddLineFromFile());
+      QVERIFY2(dialog().note().contains(QFileInfo(path).fileName()), qPrintable(dialog().note()));
+    }
+    QCOMPARE(dialog().findChild<QTableWidget*>(QStringLiteral("lines"))->rowCount(), 0);
+    dialog().close();
+  }
+
+  // Every page, every value and every line command by the keyboard alone.
+  void the_dialog_is_used_by_keyboard_alone() {
+    QVERIFY(window_->quotationKeeper().Open(writeQuotation("keys.kvq", priced(std::nullopt))));
+    window_->ShowOfferDialog();
+    dialog().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog(), kelvora::ui::testing::kActivation));
+    QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == &dialog());
+    auto* pages = dialog().findChild<QTabWidget*>(QStringLiteral("groups"));
+    const QList<std::pair<Qt::Key, QString>> groups{{Qt::Key_T, QStringLiteral("条款(&T)")},
+                                                    {Qt::Key_S, QStringLiteral("供方(&S)")},
+                                                    {Qt::Key_C, QStringLiteral("客户(&C)")},
+                                                    {Qt::Key_L, QStringLiteral("明细(&L)")}};
+    for (const auto& [key, caption] : groups) {
+      QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier);
+      QCOMPARE(pages->tabText(pages->currentIndex()), caption);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
+    // The new line's description is open for typing.
+    auto* table = dialog().findChild<QTableWidget*>(QStringLiteral("lines"));
+    QTRY_VERIFY(QApplication::focusWidget() && table->isAncestorOf(QApplication::focusWidget()) &&
+                qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("freight"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_COMPARE(window_->model().offer()->lines.size(), 1u);
+    QTRY_COMPARE(window_->model().offer()->lines[0].description, std::string("freight"));
+    // Enter ended the edit, and nothing else: no button was pressed.
+    QCOMPARE(QApplication::activeWindow(), &dialog());
+    // A button's letter clicks it, as a short press.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::AltModifier);
+    QTRY_VERIFY(window_->model().offer()->lines.empty());
+    dialog().close();
+  }
+
+  void the_terms_the_customer_and_the_currency_are_kept_in_the_offer() {
+    window_->ShowOfferDialog();
+    const QList<std::pair<const char*, QString>> texts{
+        {"contact", QStringLiteral("王经理")},   {"address", QStringLiteral("台北市")},
+        {"reference", QStringLiteral("RFQ-88")}, {"leadTime", QStringLiteral("30 天")},
+        {"payment", QStringLiteral("预付 30%")}, {"delivery", QStringLiteral("FOB 上海")},
+        {"warranty", QStringLiteral("12 个月")}, {"unit", QStringLiteral("套")}};
+    for (const auto& [key, text] : texts) {
+      QVERIFY2(edit(key), key);
+      TypeOver(edit(key), text);
+      QCOMPARE(
+          QString::fromStdString(*window_->model().offer().*quotation::OfferKeyNamed(key)->member),
+          text);
+    }
+    dialog().findChild<QComboBox*>(QStringLiteral("quoted"))->setCurrentIndex(1);
+    QCOMPARE(window_->model().offer()->quoted, std::string("rmb"));
+    dialog()
+        .findChild<QPlainTextEdit*>(QStringLiteral("details"))
+        ->setPlainText(QStringLiteral("100 kVA\n10/0.4 kV"));
+    QCOMPARE(window_->model().offer()->details, std::string("100 kVA\n10/0.4 kV"));
+    dialog().close();
+  }
+
+  // A wrong code is said beside it and kept all the same; a chosen logo is
+  // kept with the sender.
+  void the_sender_keeps_its_code_and_its_logo() {
+    window_->ShowOfferDialog();
+    auto* note = dialog().findChild<QLabel*>(QStringLiteral("creditCodeNote"));
+    TypeOver(edit("sender.creditCode"), QStringLiteral("91320100123456789G"));
+    QVERIFY2(note->text().contains(QStringLiteral("校验码不符")), qPrintable(note->text()));
+    TypeOver(edit("sender.creditCode"), QStringLiteral("91320100123456789F"));
+    QVERIFY(note->text().isEmpty());
+    TypeOver(edit("sender.creditCode"), QStringLiteral("91320100123456789G"));
+    const QString logo = dir_.filePath("logo.png");
+    dialog().setLogoChooser([logo] { return logo; });
+    dialog().findChild<QPushButton*>(QStringLiteral("chooseLogo"))->click();
+    QCOMPARE(edit("sender.logo")->text(), QDir::toNativeSeparators(logo));
+    dialog().close();
+    const kelvora::document::Sender kept = kelvora::document::SettingsStore().ReadSender();
+    QCOMPARE(kept.creditCode, std::string("91320100123456789G"));
+    QCOMPARE(QString::fromStdString(kept.logo), QDir::toNativeSeparators(logo));
   }
 
   void a_suggested_name_is_a_file_name() {
