@@ -150,13 +150,16 @@ void RecoveryCopy::WriteNow() {
       return;
     }
   }
-  // The copy's file text is made here (the clock and the texts are read on the
-  // window's thread); only the disk is waited for on the writer's.
-  auto write = [this, path = CopyPath().toStdString(),
-                json = quotation::SerializeRecoveryCopy(
-                    sheet_.quotation(), quotation::SavedStampNow(), sheet_.file().toStdString())] {
+  // The clock and the texts are read on the window's thread, a copy of the
+  // texts and no more: the file text, megabytes where every field is at its
+  // longest, is made on the writer's, which alone waits for the disk.
+  auto write = [this, path = CopyPath().toStdString(), snapshot = sheet_.quotation(),
+                saved = quotation::SavedStampNow(), file = sheet_.file().toStdString()] {
     std::string error;
-    if (quotation::WriteRecoveryCopy(path, json, error)) return;
+    if (quotation::WriteRecoveryCopy(path, quotation::SerializeRecoveryCopy(snapshot, saved, file),
+                                     error)) {
+      return;
+    }
     QMetaObject::invokeMethod(
         this, [this, error] { SayOffOnce(QString::fromStdString(error)); }, Qt::QueuedConnection);
   };
