@@ -111,6 +111,7 @@ void CostSheet::SetText(Field f, std::string_view text) {
   std::string& current = texts_[Index(f)];
   if (current == text) return;
   current.assign(text);
+  statusBarStale_ = true;
   if (observer_) observer_->FieldTextChanged(f);
   RaiseChange(f);
 }
@@ -122,6 +123,8 @@ void CostSheet::Restore(const std::array<std::string, kFieldCount>& texts) {
     if (observer_) observer_->FieldTextChanged(static_cast<Field>(i));
   }
   for (const StepInfo& info : kSteps) SetError(info.step, std::nullopt);
+  // Its error was just cleared: the refresh runs whatever the texts.
+  statusBarStale_ = true;
   RefreshStatusBar();
 }
 
@@ -130,6 +133,7 @@ void CostSheet::ChooseComboEntry(std::size_t index) {
   std::string& current = texts_[Index(Field::Combo1)];
   if (current != kComboEntries[index]) {
     current.assign(kComboEntries[index]);
+    statusBarStale_ = true;
     if (observer_) observer_->FieldTextChanged(Field::Combo1);
   }
   // Click, not Change.
@@ -227,6 +231,10 @@ void CostSheet::RecalcQuote() {
 }
 
 void CostSheet::RefreshStatusBar() {
+  if (!statusBarStale_) return;
+  // Cleared first: a text the observer changes while it hears of a panel
+  // calls for a refresh of its own.
+  statusBarStale_ = false;
   Run(Step::RefreshStatusBar, [&] {
     // Every panel is written only once the sum is known not to overflow.
     std::string usage =

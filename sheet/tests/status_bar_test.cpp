@@ -126,5 +126,18 @@ TEST(StatusBar, UsageOverflowKeepsEveryPanel) {
   EXPECT_EQ(sheet.PanelText(6), "欧元0");
 }
 
+// A restore clears every step's error, so its refresh reads the texts again
+// even where they are the very texts of the last refresh.
+TEST(StatusBar, ARestoreOfTheSameTextsMarksTheOverflowAgain) {
+  CostSheet sheet;
+  sheet.SetText(Field::TxtBsWg, "1E+308");
+  sheet.SetText(Field::TxtNmWg, "1E+308");
+  ASSERT_EQ(sheet.LastError(Step::RefreshStatusBar), NumericError::Kind::kOverflow);
+  std::array<std::string, kFieldCount> texts;
+  for (const FieldInfo& info : kFields) texts[Index(info.field)] = sheet.Text(info.field);
+  sheet.Restore(texts);
+  EXPECT_EQ(sheet.LastError(Step::RefreshStatusBar), NumericError::Kind::kOverflow);
+}
+
 }  // namespace
 }  // namespace kelvora
