@@ -197,12 +197,15 @@ void RecoveryCopy::Adopt(const QString& path, std::unique_ptr<QLockFile> lock) {
 
 RecoveryCopy::Survey RecoveryCopy::Look() {
   Survey survey;
-  // Links are listed too, to be named, never followed.
+  // Links are listed too, to be named, never followed. The ending is
+  // compared here, in any case as a name filter would: a filter is a
+  // pattern that the toolkit compiles at each start.
+  const QString ending = quotation::QtText(quotation::kExtension);
   const QFileInfoList entries = QDir(Folder()).entryInfoList(
-      {QChar('*') + quotation::QtText(quotation::kExtension)},
       QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
       QDir::Time);  // newest first
   for (const QFileInfo& entry : entries) {
+    if (!entry.fileName().endsWith(ending, Qt::CaseInsensitive)) continue;
     if (entry.completeBaseName() == id_) continue;
     const QString why = NotOwn(entry.filePath(), Kind::kFile);
     if (!why.isEmpty()) {
