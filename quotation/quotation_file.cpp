@@ -38,8 +38,18 @@ std::string SavedStamp(const QDateTime& saved) {
 
 namespace {
 
+// The bytes JSON does not take as they are, a byte a look-up: the search
+// for them is what a long text costs.
+constexpr std::array<bool, 256> kNeedsEscape = [] {
+  std::array<bool, 256> table{};
+  for (std::size_t u = 0; u < 0x20; ++u) table[u] = true;
+  table['"'] = true;
+  table['\\'] = true;
+  return table;
+}();
+
 bool NeedsEscape(unsigned char u) {
-  return u < 0x20 || u == '"' || u == '\\';
+  return kNeedsEscape[u];
 }
 
 // The escape of a byte that NeedsEscape: the short form where JSON has one.
@@ -80,16 +90,17 @@ constexpr std::size_t kHeadRoom = 160;
 void AppendJsonString(std::string& out, std::string_view text) {
   out.reserve(out.size() + text.size() + 2);
   out += '"';
-  // The bytes between two escapes go in as one run.
-  std::size_t run = 0;
+  // The bytes up to the next escape go in as one run; the search writes
+  // nothing, so it keeps to the text alone.
   char scratch[6];
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto u = static_cast<unsigned char>(text[i]);
-    if (!NeedsEscape(u)) continue;
-    out.append(text.substr(run, i - run)).append(EscapeOf(u, scratch));
-    run = i + 1;
+  for (auto run = text.begin();;) {
+    const auto escaped = std::find_if(
+        run, text.end(), [](char c) { return NeedsEscape(static_cast<unsigned char>(c)); });
+    out.append(run, escaped);
+    if (escaped == text.end()) break;
+    out.append(EscapeOf(static_cast<unsigned char>(*escaped), scratch));
+    run = escaped + 1;
   }
-  out.append(text.substr(run));
   out += '"';
 }
 
