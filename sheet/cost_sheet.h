@@ -163,8 +163,13 @@ class CostSheet {
   std::array<std::string, kPanelCount> panels_;
   std::array<std::optional<NumericError::Kind>, kStepCount> errors_{};
   SheetObserver* observer_ = nullptr;
-  // A text changed since the status bar was last refreshed.
+  // A text changed since the status bar was last refreshed; a usage of its
+  // sum did.
   bool statusBarStale_ = true;
+  bool usageStale_ = true;
+  // The sum's panel as the last refresh that read the usages made it; none
+  // where the sum overflowed.
+  std::optional<std::string> usagePanel_;
 };
 
 // Where the window marks a step's error: the field of its result, or the
