@@ -28,9 +28,9 @@ namespace {
 
 using quotation::QtText;
 
-const QString kOrganisation = QStringLiteral("Kelvora");
-const QString kApplication = QStringLiteral("Kelvora");
-const QString kSenderGroup = QStringLiteral("sender/");
+constexpr QLatin1String kOrganisation("Kelvora");
+constexpr QLatin1String kApplication("Kelvora");
+constexpr QLatin1String kSenderGroup("sender/");
 
 #ifdef KELVORA_SETTINGS_FILE
 

@@ -39,41 +39,80 @@ std::string SavedStamp(const QDateTime& saved) {
 
 }  // namespace
 
-void AppendJsonString(std::string& out, std::string_view text) {
+namespace {
+
+// The bytes JSON does not take as they are, a byte a look-up: the search
+// for them is what a long text costs.
+constexpr std::array<bool, 256> kNeedsEscape = [] {
+  std::array<bool, 256> table{};
+  for (std::size_t u = 0; u < 0x20; ++u) table[u] = true;
+  table['"'] = true;
+  table['\\'] = true;
+  return table;
+}();
+
+bool NeedsEscape(unsigned char u) {
+  return kNeedsEscape[u];
+}
+
+// The escape of a byte that NeedsEscape: the short form where JSON has one.
+std::string_view EscapeOf(unsigned char u, char (&scratch)[6]) {
   static constexpr char kHex[] = "0123456789abcdef";
+  switch (u) {
+    case '"':
+      return "\\\"";
+    case '\\':
+      return "\\\\";
+    case '\n':
+      return "\\n";
+    case '\r':
+      return "\\r";
+    case '\t':
+      return "\\t";
+    default:
+      scratch[0] = '\\';
+      scratch[1] = 'u';
+      scratch[2] = '0';
+      scratch[3] = '0';
+      scratch[4] = kHex[u >> 4];
+      scratch[5] = kHex[u & 0xF];
+      return {scratch, sizeof scratch};
+  }
+}
+
+// Room for the texts of an object as one JSON object, each with its
+// quotes, its name and its separator: a reservation for the common case of
+// texts with nothing to escape.
+constexpr std::size_t kMemberOverhead = 8;
+// The rest of a quotation file: its format, version and stamp, the names of
+// its members and their punctuation.
+constexpr std::size_t kHeadRoom = 160;
+
+}  // namespace
+
+void AppendJsonString(std::string& out, std::string_view text) {
+  out.reserve(out.size() + text.size() + 2);
   out += '"';
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (u < 0x20) {
-          out += "\\u00";
-          out += kHex[u >> 4];
-          out += kHex[u & 0xF];
-        } else {
-          out += c;
-        }
-    }
+  // The bytes up to the next escape go in as one run; the search writes
+  // nothing, so it keeps to the text alone.
+  char scratch[6];
+  for (auto run = text.begin();;) {
+    const auto escaped = std::find_if(
+        run, text.end(), [](char c) { return NeedsEscape(static_cast<unsigned char>(c)); });
+    out.append(run, escaped);
+    if (escaped == text.end()) break;
+    out.append(EscapeOf(static_cast<unsigned char>(*escaped), scratch));
+    run = escaped + 1;
   }
   out += '"';
 }
 
 void AppendFieldsObject(std::string& out, const FieldTexts& texts) {
+  std::size_t size = out.size() + 2;
+  for (const FieldInfo& info : kFields) {
+    size += info.name.size() + texts[Index(info.field)].size() + kMemberOverhead;
+  }
+  out.reserve(size);
   out += '{';
   for (const FieldInfo& info : kFields) {
     if (info.field != kFields.front().field) out += ", ";
@@ -112,7 +151,19 @@ namespace {
 std::string SerializeWith(const Quotation& quotation, const QDateTime& saved,
                           std::string_view file) {
   const FieldTexts& texts = quotation.texts;
-  std::string out = "{\"format\": ";
+  // The whole text in one allocation, but for what escapes add.
+  std::size_t size = kHeadRoom + file.size();
+  for (const FieldInfo& info : kFields) {
+    size += info.name.size() + texts[Index(info.field)].size() + kMemberOverhead;
+  }
+  if (quotation.offer) {
+    for (const OfferKey& key : kOfferKeys) {
+      size += key.name.size() + (*quotation.offer.*key.member).size() + kMemberOverhead;
+    }
+  }
+  std::string out;
+  out.reserve(size);
+  out += "{\"format\": ";
   AppendJsonString(out, kFormat);
   out += ", \"version\": " + std::to_string(kVersion) + ", \"saved\": ";
   AppendJsonString(out, SavedStamp(saved));

@@ -79,8 +79,8 @@ std::string ErrnoReason(int code) {
 
 namespace {
 
-const QString kMark = QStringLiteral(".kelvora-");
-const QString kEnding = QStringLiteral(".tmp");
+constexpr QLatin1String kMark(".kelvora-");
+constexpr QLatin1String kEnding(".tmp");
 constexpr int kRandomLength = 6;
 
 // A fresh name of the temporary's shape beside `target`.

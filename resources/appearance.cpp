@@ -9,6 +9,7 @@
 // The picture itself, as XPM: read by QPixmap directly, so showing it
 // needs no image reader or format plugin.
 #include "resources/kelvora.xpm"
+#include "resources/page_advice.h"
 
 namespace kelvora::look {
 namespace {
@@ -17,10 +18,12 @@ bool useInstalledFace = false;
 SongSource songSource = SongSource::kCarried;
 
 // A face the program carries, as the executable holds it: read in place,
-// never copied.
+// never copied, and without the read-ahead around each glyph drawn from it
+// that a start with a cold cache would otherwise pay for.
 QByteArray CarriedFile(const QString& path) {
   const QResource face(path);
   if (!face.isValid() || face.compressionAlgorithm() != QResource::NoCompression) return {};
+  AdviseRandomAccess(face.data(), static_cast<std::size_t>(face.size()));
   return QByteArray::fromRawData(reinterpret_cast<const char*>(face.data()),
                                  static_cast<qsizetype>(face.size()));
 }

@@ -74,6 +74,14 @@ constexpr std::array<Row, kRowCount> kTotalOrder{Row::Core, Row::Wire, Row::CT, 
 // The usage sum of the status bar covers the first six rows, in this order.
 constexpr std::array<Row, 6> kUsageOrder{Row::Core, Row::Wire, Row::CT, Row::Bs, Row::Nm, Row::Ins};
 
+constexpr std::array<bool, kFieldCount> MakeSummedTable() {
+  std::array<bool, kFieldCount> table{};
+  for (Row r : kUsageOrder) table[Index(LineOf(r).usage)] = true;
+  return table;
+}
+// The fields of the usage sum.
+constexpr std::array<bool, kFieldCount> kSummed = MakeSummedTable();
+
 double Checked(double sum) {
   if (!std::isfinite(sum)) RaiseOverflow();
   return sum;
@@ -101,6 +109,17 @@ std::string Joined(std::string_view a, std::string_view b, std::string_view c = 
   return text;
 }
 
+// The panel of the usage sum ("12.50kg"), or none when the sum leaves the
+// double range.
+std::optional<std::string> UsagePanel(const CostSheet& sheet) {
+  double sum = 0;
+  for (Row r : kUsageOrder) {
+    sum += ReadLeadingNumber(sheet.Text(LineOf(r).usage));
+    if (!std::isfinite(sum)) return std::nullopt;
+  }
+  return Joined(FormatTwoDecimals(sum), "kg");
+}
+
 }  // namespace
 
 CostSheet::CostSheet() {
@@ -111,6 +130,8 @@ void CostSheet::SetText(Field f, std::string_view text) {
   std::string& current = texts_[Index(f)];
   if (current == text) return;
   current.assign(text);
+  statusBarStale_ = true;
+  if (kSummed[Index(f)]) usageStale_ = true;
   if (observer_) observer_->FieldTextChanged(f);
   RaiseChange(f);
 }
@@ -142,6 +163,9 @@ void CostSheet::Restore(const std::array<std::string, kFieldCount>& texts) {
     if (observer_) observer_->FieldTextChanged(static_cast<Field>(i));
   }
   for (const StepInfo& info : kSteps) SetError(info.step, std::nullopt);
+  // Its error was just cleared: the refresh runs whatever the texts.
+  statusBarStale_ = true;
+  usageStale_ = true;
   RefreshStatusBar();
 }
 
@@ -150,6 +174,7 @@ void CostSheet::ChooseComboEntry(std::size_t index) {
   std::string& current = texts_[Index(Field::Combo1)];
   if (current != kComboEntries[index]) {
     current.assign(kComboEntries[index]);
+    statusBarStale_ = true;
     if (observer_) observer_->FieldTextChanged(Field::Combo1);
   }
   // Click, not Change.
@@ -245,17 +270,29 @@ void CostSheet::RecalcQuote() {
 }
 
 void CostSheet::RefreshStatusBar() {
-  Run(Step::RefreshStatusBar, [&] {
-    // Every panel is written only once the sum is known not to overflow.
-    std::string usage =
-        Joined(FormatTwoDecimals(SumInOrder(*this, kUsageOrder, &CostLine::usage)), "kg");
-    SetPanel(1, std::move(usage));
-    SetPanel(2, Joined("毛", Text(Field::TxtMlv), "%"));
-    SetPanel(3, Joined("税", Text(Field::TxtSLv), "%"));
-    SetPanel(4, Joined("￥", Text(Field::TxtCost)));
-    SetPanel(5, Joined("￥", Text(Field::TxtRMBCost)));
-    SetPanel(6, Joined(Text(Field::Combo1), Text(Field::TxtWhj)));
-  });
+  if (!statusBarStale_) return;
+  // Cleared first: a text the observer changes while it hears of a panel
+  // calls for a refresh of its own.
+  statusBarStale_ = false;
+  // Every panel is written only once the sum is known not to overflow.
+  // The sum is read again only when a usage changed: the other panels copy
+  // their texts, the sum reads six numbers. Its overflow is set as the
+  // step's error without an exception, which costs more than the step.
+  if (usageStale_) {
+    usageStale_ = false;
+    usagePanel_ = UsagePanel(*this);
+  }
+  if (!usagePanel_) {
+    SetError(Step::RefreshStatusBar, NumericError::Kind::kOverflow);
+    return;
+  }
+  SetPanel(1, *usagePanel_);
+  SetPanel(2, Joined("毛", Text(Field::TxtMlv), "%"));
+  SetPanel(3, Joined("税", Text(Field::TxtSLv), "%"));
+  SetPanel(4, Joined("￥", Text(Field::TxtCost)));
+  SetPanel(5, Joined("￥", Text(Field::TxtRMBCost)));
+  SetPanel(6, Joined(Text(Field::Combo1), Text(Field::TxtWhj)));
+  SetError(Step::RefreshStatusBar, std::nullopt);
 }
 
 std::string ForeignQuotationOf(std::string_view quote, std::string_view rate) {

@@ -15,7 +15,10 @@
 //
 // Every field the status bar shows, or a figure shown there depends on,
 // ends its handler with RefreshStatusBar, so the panels never lag behind
-// the fields; until the first refresh they are empty.
+// the fields; until the first refresh they are empty. A refresh reads only
+// texts, so one that finds no text changed since the last refresh (a
+// cascade refreshes on its way, then each handler it unwinds through) would
+// write what the panels show already, and is skipped.
 //
 // Assigning the identical text raises nothing, which ends every cascade.
 // A numeric error ends only the step that raised it: that step assigns
@@ -176,6 +179,13 @@ class CostSheet {
   SheetObserver* observer_ = nullptr;
   bool holdStatusBar_ = false;
   bool statusBarDue_ = false;
+  // A text changed since the status bar was last refreshed; a usage of its
+  // sum did.
+  bool statusBarStale_ = true;
+  bool usageStale_ = true;
+  // The sum's panel as the last refresh that read the usages made it; none
+  // where the sum overflowed.
+  std::optional<std::string> usagePanel_;
 };
 
 // Where the window marks a step's error: the field of its result, or the

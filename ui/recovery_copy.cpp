@@ -150,13 +150,16 @@ void RecoveryCopy::WriteNow() {
       return;
     }
   }
-  // The copy's file text is made here (the clock and the texts are read on the
-  // window's thread); only the disk is waited for on the writer's.
-  auto write = [this, path = CopyPath().toStdString(),
-                json = quotation::SerializeRecoveryCopy(
-                    sheet_.quotation(), quotation::SavedStampNow(), sheet_.file().toStdString())] {
+  // The clock and the texts are read on the window's thread, a copy of the
+  // texts and no more: the file text, megabytes where every field is at its
+  // longest, is made on the writer's, which alone waits for the disk.
+  auto write = [this, path = CopyPath().toStdString(), snapshot = sheet_.quotation(),
+                saved = quotation::SavedStampNow(), file = sheet_.file().toStdString()] {
     std::string error;
-    if (quotation::WriteRecoveryCopy(path, json, error)) return;
+    if (quotation::WriteRecoveryCopy(path, quotation::SerializeRecoveryCopy(snapshot, saved, file),
+                                     error)) {
+      return;
+    }
     QMetaObject::invokeMethod(
         this, [this, error] { SayOffOnce(QString::fromStdString(error)); }, Qt::QueuedConnection);
   };
@@ -194,12 +197,15 @@ void RecoveryCopy::Adopt(const QString& path, std::unique_ptr<QLockFile> lock) {
 
 RecoveryCopy::Survey RecoveryCopy::Look() {
   Survey survey;
-  // Links are listed too, to be named, never followed.
+  // Links are listed too, to be named, never followed. The ending is
+  // compared here, in any case as a name filter would: a filter is a
+  // pattern that the toolkit compiles at each start.
+  const QString ending = quotation::QtText(quotation::kExtension);
   const QFileInfoList entries = QDir(Folder()).entryInfoList(
-      {QChar('*') + quotation::QtText(quotation::kExtension)},
       QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
       QDir::Time);  // newest first
   for (const QFileInfo& entry : entries) {
+    if (!entry.fileName().endsWith(ending, Qt::CaseInsensitive)) continue;
     if (entry.completeBaseName() == id_) continue;
     const QString why = NotOwn(entry.filePath(), Kind::kFile);
     if (!why.isEmpty()) {

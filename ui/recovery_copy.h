@@ -4,8 +4,9 @@
 // lose. While the sheet has unsaved changes, a copy of it (the quotation's
 // file text with one more member naming the sheet's file) is on disk in the
 // program's data folder no later than the delay (kDelay, 2 s) after an
-// edit. The copy is made on the window's thread and, but on Windows, written
-// on a thread of its own, off the keystroke's path. Saving the sheet or
+// edit. The window's thread only takes a copy of the sheet's texts; the
+// copy's file text is made and written, but on Windows, on a thread of its
+// own, off the keystroke's path. Saving the sheet or
 // closing the window normally removes it. Each window holds a lock beside
 // its copy, so a copy whose lock nobody holds was left by a window that
 // ended without closing: the next start proposes it, and the window that

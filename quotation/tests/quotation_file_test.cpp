@@ -78,6 +78,59 @@ TEST(QuotationFile, WritesTheFileTextInItsOrder) {
             std::string::npos);
 }
 
+// The runs between escapes: an escape first, last, beside another, alone,
+// and none at all.
+TEST(QuotationFile, EscapesEachByteJsonDoesNotTakeAndCopiesTheRunsBetween) {
+  const struct {
+    std::string_view text;
+    std::string_view json;
+  } cases[] = {
+      {"", R"("")"},
+      {"plain 漆包线", R"("plain 漆包线")"},
+      {"\"", R"("\"")"},
+      {"\"head", R"("\"head")"},
+      {"tail\\", R"("tail\\")"},
+      {"a\"\\\n\r\tb", R"("a\"\\\n\r\tb")"},
+      {std::string_view("\0\x01\x1f", 3), R"("\u0000\u0001\u001f")"},
+      {"x\x7fy\x1bz", "\"x\x7fy\\u001bz\""},         // DEL is JSON's own
+      {"\xe2\x80\xae\xff", "\"\xe2\x80\xae\xff\""},  // bytes from 0x80 on as they are
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text));
+    // Appended after what the string holds already.
+    std::string out = "[";
+    AppendJsonString(out, c.text);
+    EXPECT_EQ(std::string_view(out).substr(1), c.json);
+    EXPECT_EQ(out.front(), '[');
+  }
+}
+
+// Every ASCII byte at each end of a run and in its middle, and a longest
+// field that is all escapes, so the text outgrows what was reserved for it.
+TEST(QuotationFile, EveryTextReadsBackAsItWasWrittenWhateverItEscapes) {
+  const QDateTime saved(QDate(2026, 12, 22), QTime(17, 5, 9), QTimeZone(8 * 3600));
+  for (std::size_t at = 0; at <= 4; ++at) {
+    for (int byte = 0; byte < 0x80; ++byte) {
+      FieldTexts texts = StartUpTexts();
+      texts[Index(Field::TxtWireType)] = "abcd";
+      texts[Index(Field::TxtWireType)].insert(at, 1, static_cast<char>(byte));
+      Quotation read;
+      std::string reason;
+      ASSERT_TRUE(Parse(Serialize({texts, std::nullopt}, saved), read, reason))
+          << "byte " << byte << " at " << at << ": " << reason;
+      EXPECT_EQ(read.texts, texts) << "byte " << byte << " at " << at;
+    }
+  }
+  FieldTexts texts = StartUpTexts();
+  std::string& escapes = texts[Index(Field::TxtRMBCost)];
+  for (int i = 0; i < kMaxFieldLength; ++i) escapes += static_cast<char>(i % 0x20);
+  Quotation read;
+  std::string reason;
+  const std::string json = Serialize({texts, std::nullopt}, saved);
+  ASSERT_TRUE(Parse(json, read, reason)) << reason;
+  EXPECT_EQ(read.texts, texts);
+}
+
 TEST(QuotationFile, RoundTripRestoresEveryTextWithoutAChange) {
   QTemporaryDir dir;
   const std::string path = dir.filePath("报价单.kvq").toStdString();

@@ -126,5 +126,24 @@ TEST(StatusBar, UsageOverflowKeepsEveryPanel) {
   EXPECT_EQ(sheet.PanelText(6), "欧元0");
 }
 
+// A restore clears every step's error, so its refresh reads the texts again
+// even where they are the very texts of the last refresh; and it sums the
+// usages it restores, which no edit announced.
+TEST(StatusBar, ARestoreRefreshesTheBarFromTheRestoredTexts) {
+  CostSheet sheet;
+  sheet.SetText(Field::TxtBsWg, "1E+308");
+  sheet.SetText(Field::TxtNmWg, "1E+308");
+  ASSERT_EQ(sheet.LastError(Step::RefreshStatusBar), NumericError::Kind::kOverflow);
+  std::array<std::string, kFieldCount> texts;
+  for (const FieldInfo& info : kFields) texts[Index(info.field)] = sheet.Text(info.field);
+  sheet.Restore(texts);
+  EXPECT_EQ(sheet.LastError(Step::RefreshStatusBar), NumericError::Kind::kOverflow);
+  texts[Index(Field::TxtBsWg)] = "3";
+  texts[Index(Field::TxtNmWg)] = "";
+  sheet.Restore(texts);
+  EXPECT_FALSE(sheet.LastError(Step::RefreshStatusBar));
+  EXPECT_EQ(sheet.PanelText(1), "3.00kg");
+}
+
 }  // namespace
 }  // namespace kelvora

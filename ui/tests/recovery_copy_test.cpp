@@ -27,8 +27,8 @@
 #include "ui/main_windows.h"
 #include "ui/quotation_keeper.h"
 #include "ui/recovery_copy.h"
-#include "ui/tests/window_fixture.h"
 #include "ui/tests/window_finders.h"
+#include "ui/tests/window_fixture.h"
 
 using kelvora::ui::testing::Command;
 using kelvora::ui::testing::EditOf;
@@ -357,6 +357,22 @@ class RecoveryCopyTest : public QObject {
     TypeOver(window_.get(), Field::TxtWireWg, QStringLiteral("2"));
     QTRY_COMPARE_WITH_TIMEOUT(copies().size(), 1, 3000);
     QCOMPARE(leftCopies(), QStringList());
+  }
+
+  // The ending decides, in any case; what only contains it, or ends
+  // otherwise, is no copy.
+  void only_names_with_the_copies_ending_are_copies() {
+    for (const char* name : {"a.kvq", "B.KVQ", "c.Kvq"}) {
+      leaveCopy(QString::fromLatin1(name), {{Field::TxtWireType, name}});
+    }
+    for (const char* name : {"d.kvq.bad", "e.kvq~", "kvq", "f.kv", "g.lock"}) {
+      QFile other(QDir(folder_).filePath(QString::fromLatin1(name)));
+      QVERIFY(other.open(QIODevice::WriteOnly));
+    }
+    QStringList left = leftCopies();
+    left.sort();
+    QCOMPARE(left, (QStringList{QStringLiteral("B.KVQ"), QStringLiteral("a.kvq"),
+                                QStringLiteral("c.Kvq")}));
   }
 
   void an_unreadable_copy_is_moved_aside_with_one_note() {
