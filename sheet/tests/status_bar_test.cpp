@@ -139,7 +139,7 @@ TEST(StatusBar, ARestoreRefreshesTheBarFromTheRestoredTexts) {
   sheet.Restore(texts);
   EXPECT_EQ(sheet.LastError(Step::RefreshStatusBar), NumericError::Kind::kOverflow);
   texts[Index(Field::TxtBsWg)] = "3";
-  texts[Index(Field::TxtNmWg)] = "";
+  texts[Index(Field::TxtNmWg)].clear();
   sheet.Restore(texts);
   EXPECT_FALSE(sheet.LastError(Step::RefreshStatusBar));
   EXPECT_EQ(sheet.PanelText(1), "3.00kg");
