@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -239,6 +240,35 @@ class ProgramSessionTest : public QObject {
     QCOMPARE(Ended(*third), 0);
     QCOMPARE(second->state(), QProcess::Running);
     Stop(*second);
+  }
+
+  // No program runs: of starts at once, one becomes the program and the
+  // others hand their files to it.
+  void first_starts_at_once_make_one_program() {
+    session_.reset();
+    std::vector<std::unique_ptr<QProcess>> starts;
+    for (const char* name : {"a.kvq", "b.kvq", "c.kvq", "d.kvq"}) {
+      starts.push_back(Start({Quotation(QString::fromLatin1(name))}));
+    }
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+          return std::count_if(starts.begin(), starts.end(), [](const auto& start) {
+                   return start->state() == QProcess::NotRunning;
+                 }) == 3;
+        },
+        kStartEnds));
+    QTest::qWait(500);
+    for (const auto& start : starts) {
+      if (start->state() == QProcess::NotRunning) {
+        QCOMPARE(Ended(*start), 0);
+      } else {
+        Stop(*start);
+      }
+    }
+    QCOMPARE(std::count_if(
+                 starts.begin(), starts.end(),
+                 [](const auto& start) { return start->exitStatus() != QProcess::NormalExit; }),
+             1);
   }
 
   void a_start_runs_alone_when_the_program_does_not_take_it_data() {
