@@ -28,6 +28,7 @@
 
 #include "identity/app_identity.h"
 #include "quotation/qt_text.h"
+#include "quotation/shown_text.h"
 #include "ui/font_warm_up.h"
 #include "ui/main_windows.h"
 #include "ui/program_session.h"
@@ -94,6 +95,11 @@ int main(int argc, char** argv) {
   kelvora::ui::ProgramSession session(kelvora::ui::ProgramSession::SessionName(),
                                       HandOverPatience());
   if (session.HandOver(files)) return 0;
+  if (!session.aloneBecause().empty()) {
+    // The program runs as before; only its files may open twice.
+    std::fprintf(stderr, "kelvora: 无法把文件交给运行中的程序（%s），单独启动\n",
+                 kelvora::quotation::ShownText(session.aloneBecause()).c_str());
+  }
   kelvora::ui::FontWarmUp fonts;
   // The program takes no command line of its own: Qt sees only the name.
   int qtArgc = argc > 0 ? 1 : 0;

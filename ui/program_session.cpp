@@ -57,7 +57,8 @@ QByteArray ProgramSession::Message(const QStringList& files) {
   QByteArray message;
   QDataStream out(&message, QIODevice::WriteOnly);
   out.setVersion(QDataStream::Qt_6_4);
-  out << QByteArray(kMagic) << kVersion << files;
+  out << QByteArray(kMagic) << kVersion << static_cast<quint32>(files.size());
+  for (const QString& file : files) out << file;
   return message;
 }
 
@@ -70,9 +71,19 @@ bool ProgramSession::ReadMessage(const QByteArray& message, QStringList& files) 
   if (in.status() != QDataStream::Ok || magic != kMagic) return false;
   in >> version;
   if (in.status() != QDataStream::Ok || version != kVersion) return false;
+  // Each name takes at least its length's four bytes: a count beyond what
+  // the message can hold is refused before anything is made for it.
+  quint32 count = 0;
+  in >> count;
+  if (in.status() != QDataStream::Ok || count > message.size() / 4) return false;
   QStringList read;
-  in >> read;
-  if (in.status() != QDataStream::Ok || !in.atEnd()) return false;
+  for (quint32 i = 0; i < count; ++i) {
+    QString file;
+    in >> file;
+    if (in.status() != QDataStream::Ok) return false;
+    read << file;
+  }
+  if (!in.atEnd()) return false;
   files = read;
   return true;
 }
@@ -87,6 +98,7 @@ bool ProgramSession::HandOver(const QStringList& files) {
         owned_ = true;
         return false;
       case SessionLink::Claim::kFailed:
+        alone_ = error;
         return false;
       case SessionLink::Claim::kTaken:
         if (link_->Send(message, deadline)) return true;
@@ -94,7 +106,10 @@ bool ProgramSession::HandOver(const QStringList& files) {
     }
     // Not answered: the running program is still starting or just ending
     // (it then gives the session up, and this start claims it).
-    if (Clock::now() + kRetry >= deadline) return false;
+    if (Clock::now() + kRetry >= deadline) {
+      alone_ = "运行中的程序没有回应";
+      return false;
+    }
     std::this_thread::sleep_for(kRetry);
   }
 }

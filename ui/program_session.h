@@ -37,6 +37,9 @@ class ProgramSession : public QObject {
   // start is the session's program, or runs alone (nothing to claim, or no
   // answer in time).
   bool HandOver(const QStringList& files);
+  // Why the last HandOver ran alone (UTF-8), or empty: the session could
+  // not be claimed, or its program did not take the files in time.
+  const std::string& aloneBecause() const { return alone_; }
 
   // Once this start is the session's program: the files of every later
   // start go to `open`, in this object's thread. Nothing is served before.
@@ -60,6 +63,7 @@ class ProgramSession : public QObject {
   std::unique_ptr<SessionLink> link_;
   std::chrono::milliseconds patience_;
   bool owned_ = false;
+  std::string alone_;
   std::function<void(const QStringList&)> open_;
   std::atomic<bool> closing_{false};
   std::thread server_;

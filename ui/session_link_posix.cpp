@@ -185,7 +185,14 @@ class SocketLink : public SessionLink {
       }
       if (stopped_ || (p[1].revents & POLLIN)) return;
       const int caller = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-      if (caller < 0) continue;
+      if (caller < 0) {
+        // Out of descriptors, say: the queue stays, so wait before trying
+        // again rather than spin.
+        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        continue;
+      }
       const Clock::time_point deadline = Clock::now() + patience;
       unsigned char length[4] = {};
       std::string message;

@@ -157,7 +157,16 @@ class PipeLink : public SessionLink {
       ResetEvent(o.hEvent);
       DWORD done = 0;
       const BOOL started = ConnectNamedPipe(pipe_, &o);
-      const bool caller = (!started && GetLastError() == ERROR_PIPE_CONNECTED) ||
+      const DWORD code = started ? ERROR_SUCCESS : GetLastError();
+      // A caller that came and went before the pipe listened: the next.
+      // Any other failure ends the serving (later starts then wait out
+      // their bound and start alone) rather than spinning.
+      if (!started && code != ERROR_PIPE_CONNECTED && code != ERROR_IO_PENDING) {
+        if (code != ERROR_NO_DATA) return;
+        DisconnectNamedPipe(pipe_);
+        continue;
+      }
+      const bool caller = code == ERROR_PIPE_CONNECTED ||
                           Complete(pipe_, o, started, done, Clock::time_point::max(), stop_.get());
       if (stopped_) return;
       if (caller) {

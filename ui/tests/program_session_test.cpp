@@ -209,6 +209,9 @@ class ProgramSessionTest : public QObject {
         QByteArray("\x00\x00\x00\x01", 4), QByteArray("\x00\x00\x00\x02", 4));
     QTest::newRow("cut short") << start.left(start.size() - 1);
     QTest::newRow("more behind it") << start + QByteArray(1, '\0');
+    // Four billion names claimed, none there.
+    QTest::newRow("more names claimed than it holds")
+        << ProgramSession::Message({}).replace(QByteArray(4, '\0'), QByteArray(4, '\xff'));
   }
   void a_message_that_is_no_start_opens_nothing() {
     QFETCH(QByteArray, message);
