@@ -199,6 +199,43 @@ class ProgramSessionTest : public QObject {
     QCOMPARE(files, (QStringList{b, c, d}));
   }
 
+  void a_session_is_one_display_s_data() {
+    QTest::addColumn<QByteArray>("variable");
+    QTest::addColumn<QByteArray>("one");
+    QTest::addColumn<QByteArray>("other");
+    QTest::addColumn<bool>("same");
+    QTest::newRow("another X display")
+        << QByteArray("DISPLAY") << QByteArray(":7") << QByteArray(":8") << false;
+    QTest::newRow("another Wayland display")
+        << QByteArray("WAYLAND_DISPLAY") << QByteArray("wayland-0") << QByteArray("wayland-1")
+        << false;
+    QTest::newRow("another platform")
+        << QByteArray("QT_QPA_PLATFORM") << QByteArray("xcb") << QByteArray("offscreen") << false;
+    // The program itself names the font engine on Windows.
+    QTest::newRow("the platform's options")
+        << QByteArray("QT_QPA_PLATFORM") << QByteArray("windows")
+        << QByteArray("windows:fontengine=freetype") << true;
+  }
+  void a_session_is_one_display_s() {
+    QFETCH(QByteArray, variable);
+    QFETCH(QByteArray, one);
+    QFETCH(QByteArray, other);
+    QFETCH(bool, same);
+    const QByteArray kept = qgetenv(variable);
+    const bool wasSet = qEnvironmentVariableIsSet(variable);
+    qputenv(variable, one);
+    const std::string first = ProgramSession::SessionName();
+    qputenv(variable, other);
+    const std::string second = ProgramSession::SessionName();
+    if (wasSet) {
+      qputenv(variable, kept);
+    } else {
+      qunsetenv(variable);
+    }
+    QCOMPARE(first == second, same);
+    QCOMPARE(first.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-"), std::string::npos);
+  }
+
   void a_message_that_is_no_start_opens_nothing_data() {
     QTest::addColumn<QByteArray>("message");
     const QByteArray start = ProgramSession::Message({folder_.filePath("a.kvq")});
