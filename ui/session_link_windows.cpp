@@ -19,27 +19,43 @@ DWORD MillisecondsUntil(Clock::time_point deadline) {
   return left.count() <= 0 ? 0 : static_cast<DWORD>(std::min<long long>(left.count(), 1 << 30));
 }
 
+// The user a process runs as, as a SID's text; empty when it cannot be
+// read (another user's process, say).
+std::wstring UserOf(HANDLE process) {
+  std::wstring user;
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(process, TOKEN_QUERY, &token)) return user;
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  std::string buffer(size, '\0');
+  LPWSTR sid = nullptr;
+  if (size > 0 && GetTokenInformation(token, TokenUser, buffer.data(), size, &size) &&
+      ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &sid)) {
+    user = sid;
+    LocalFree(sid);
+  }
+  CloseHandle(token);
+  return user;
+}
+
 // The user's logon session: the user's SID and the session's number, so
 // that neither another user nor another session of the same user shares
 // the pipe.
 std::wstring SessionName() {
-  std::wstring name;
-  HANDLE token = nullptr;
-  if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
-    DWORD size = 0;
-    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    std::string buffer(size, '\0');
-    LPWSTR sid = nullptr;
-    if (size > 0 && GetTokenInformation(token, TokenUser, buffer.data(), size, &size) &&
-        ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &sid)) {
-      name = sid;
-      LocalFree(sid);
-    }
-    CloseHandle(token);
-  }
   DWORD session = 0;
   ProcessIdToSessionId(GetCurrentProcessId(), &session);
-  return name + L"." + std::to_wstring(session);
+  return UserOf(GetCurrentProcess()) + L"." + std::to_wstring(session);
+}
+
+// Whether the process holding the pipe runs as this user: a pipe of the
+// name that someone else made first is never handed a start's files.
+bool HeldByThisUser(HANDLE pipe, ULONG& holder) {
+  if (!GetNamedPipeServerProcessId(pipe, &holder)) return false;
+  const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, holder);
+  if (!process) return false;
+  const std::wstring user = UserOf(process);
+  CloseHandle(process);
+  return !user.empty() && user == UserOf(GetCurrentProcess());
 }
 
 class Event {
@@ -132,10 +148,14 @@ class PipeLink : public SessionLink {
       }
       return false;
     }
+    ULONG holder = 0;
+    if (!HeldByThisUser(pipe, holder)) {
+      CloseHandle(pipe);
+      return false;
+    }
     // The holder may bring its window to the front: this start was the
     // user's last action, and Windows lets it pass that right on.
-    ULONG holder = 0;
-    if (GetNamedPipeServerProcessId(pipe, &holder)) AllowSetForegroundWindow(holder);
+    AllowSetForegroundWindow(holder);
     const auto size = static_cast<std::uint32_t>(message.size());
     char length[4] = {static_cast<char>(size & 0xff), static_cast<char>((size >> 8) & 0xff),
                       static_cast<char>((size >> 16) & 0xff),
