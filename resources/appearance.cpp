@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QPixmap>
 #include <QResource>
 #include <QStringList>
@@ -123,9 +124,22 @@ void UseInstalledSongFace() {
   useInstalledFace = true;
 }
 
+bool FigureFaceUsed() {
+  // Its pictures are of 12 device pixels: at another scale the Song face's
+  // own outlines draw better.
+  return songSource == SongSource::kCarried && qGuiApp && qGuiApp->devicePixelRatio() == 1.0;
+}
+
 QFont DefaultFont() {
   QFont font = SongFont(12);
-  if (songSource == SongSource::kCarried) font.setStyleStrategy(QFont::NoAntialias);
+  if (songSource != SongSource::kCarried) return font;
+  font.setStyleStrategy(QFont::NoAntialias);
+  if (FigureFaceUsed()) {
+    static const bool registered = Register(CarriedFile(QStringLiteral(":/kelvora/figures.ttf")));
+    if (registered) {
+      font.setFamilies({QString::fromLatin1(kFigureFamily), QString::fromLatin1(kSongFamily)});
+    }
+  }
   return font;
 }
 

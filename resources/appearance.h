@@ -47,13 +47,24 @@ SongSource CurrentSongSource();
 // (GDI). Another platform, or a font engine already named, is kept.
 QByteArray PlatformForSongSource(const QByteArray& platform, SongSource source);
 
+// The figure face the program carries beside the Song face: the few
+// characters that the carried Song face draws ambiguously at 12 pixels
+// without hinting (its ￥ loses its bars and reads as a Y, its 1 is the l,
+// its 4 runs into the next figure), pictured pixel for pixel in
+// resources/figures.txt, with the Song face's metrics.
+inline constexpr char kFigureFamily[] = "Kelvora Figures";
+
 // The Song face at 9 pt: a Chinese character 12 pixels square, a Latin one half as
 // wide, in the chosen Song face; a character it lacks comes from whichever
 // installed face the toolkit finds for it. The carried face is drawn from
 // its outlines, neither hinted nor antialiased: every stroke a full pixel of
 // ink, and each figure keeps its own shape (hinting closes the 3 into a 9,
-// greys make 3 and 8 alike).
+// greys make 3 and 8 alike); where it draws at 100 % (every screen at a
+// device pixel ratio of 1), the characters of the figure face come from
+// that face, before the Song face.
 QFont DefaultFont();
+// Whether DefaultFont draws those characters from the figure face.
+bool FigureFaceUsed();
 
 // The title face: the Song face at 12 pt, bold.
 QFont TitleFont();

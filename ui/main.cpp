@@ -1,13 +1,17 @@
-// Starts the cost and quotation calculator: creates the main window with its
-// default texts, runs its Load step while it is hidden, shows it with the
-// focus in the first field, opens the quotation file named on the command
-// line (kelvora FILE) if there is one, offers back what crashed windows left
-// unsaved (each in a window of its own), and serves input until no window is
-// open.
+// Starts the cost and quotation calculator. Where the program already runs
+// in the user's session, hands it the files of the command line and ends
+// (ProgramSession). Otherwise creates the main window with its default
+// texts, runs its Load step while it is hidden, shows it with the focus in
+// the first field, opens the quotation files named on the command line
+// (kelvora FILE...), each in a window of its own, offers back what crashed
+// windows left unsaved (each in a window of its own), and serves input and
+// later starts until no window is open.
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
@@ -24,27 +28,44 @@
 
 #include "identity/app_identity.h"
 #include "quotation/qt_text.h"
+#include "quotation/shown_text.h"
 #include "ui/font_warm_up.h"
-#include "ui/frm_cost_list.h"
 #include "ui/main_windows.h"
-#include "ui/quotation_keeper.h"
+#include "ui/program_session.h"
 #include "ui/start_up_messages.h"
 #include "ui/window_style.h"
 
 namespace {
 
-// The first argument, the quotation file to open; no other is read. On
+// The arguments, the quotation files to open, as absolute paths: the
+// running program they may be handed to has a folder of its own. On
 // Windows from the wide command line, so that any file name survives.
-QString FileArgument([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
+QStringList FileArguments([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
+  QStringList files;
 #ifdef _WIN32
   int count = 0;
   LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
-  const QString file = wide && count >= 2 ? QString::fromWCharArray(wide[1]) : QString();
+  for (int i = 1; wide && i < count; ++i) files << QString::fromWCharArray(wide[i]);
   LocalFree(wide);
-  return file;
 #else
-  return argc >= 2 ? QFile::decodeName(argv[1]) : QString();
+  for (int i = 1; i < argc; ++i) files << QFile::decodeName(argv[i]);
 #endif
+  for (QString& file : files) {
+    if (!file.isEmpty()) file = QFileInfo(file).absoluteFilePath();
+  }
+  files.removeAll(QString());
+  return files;
+}
+
+// How long a start waits for the running program to take its files:
+// ProgramSession::kPatience, or KELVORA_HANDOVER_TIMEOUT_MS (milliseconds),
+// which only the tests set.
+std::chrono::milliseconds HandOverPatience() {
+  const QByteArray ms = qgetenv("KELVORA_HANDOVER_TIMEOUT_MS");
+  bool ok = false;
+  const int value = ms.toInt(&ok);
+  return ok && value > 0 ? std::chrono::milliseconds(value)
+                         : kelvora::ui::ProgramSession::kPatience;
 }
 
 #ifndef _WIN32
@@ -70,7 +91,15 @@ int main(int argc, char** argv) {
     return 1;
   }
 #endif
-  const QString file = FileArgument(argc, argv);
+  const QStringList files = FileArguments(argc, argv);
+  kelvora::ui::ProgramSession session(kelvora::ui::ProgramSession::SessionName(),
+                                      HandOverPatience());
+  if (session.HandOver(files)) return 0;
+  if (!session.aloneBecause().empty()) {
+    // The program runs as before; only its files may open twice.
+    std::fprintf(stderr, "kelvora: 无法把文件交给运行中的程序（%s），单独启动\n",
+                 kelvora::quotation::ShownText(session.aloneBecause()).c_str());
+  }
   kelvora::ui::FontWarmUp fonts;
   // The program takes no command line of its own: Qt sees only the name.
   int qtArgc = argc > 0 ? 1 : 0;
@@ -92,8 +121,9 @@ int main(int argc, char** argv) {
     windows.setRecoveryDelay(std::chrono::milliseconds(std::strtol(ms, nullptr, 10)));
   }
 #endif
-  kelvora::ui::FrmCostList& window = windows.Add();
-  if (!file.isEmpty()) window.quotationKeeper().Open(file);
+  windows.Add();
+  if (!files.isEmpty()) windows.OpenFiles(files);
+  session.Serve([&windows](const QStringList& later) { windows.OpenFiles(later); });
   // Once the window shows: what crashed windows left unsaved.
   QTimer::singleShot(0, &windows, [&windows] { windows.ProposeRecovery(); });
   return app.exec();

@@ -1,5 +1,7 @@
 #include "ui/main_windows.h"
 
+#include <QFileInfo>
+#include <QPointer>
 #include <QScreen>
 #include <algorithm>
 
@@ -39,6 +41,67 @@ FrmCostList& MainWindows::Add() {
   if (setUp_) setUp_(*window);
   window->Open();
   return *window;
+}
+
+namespace {
+
+// The window on top and active, as it was left (its focus, its size).
+void BringToFront(FrmCostList& window) {
+  if (window.isMinimized()) window.showNormal();
+  window.raise();
+  window.activateWindow();
+}
+
+// Windows' file names are alike in any case.
+constexpr Qt::CaseSensitivity kFileNameCase =
+#ifdef _WIN32
+    Qt::CaseInsensitive;
+#else
+    Qt::CaseSensitive;
+#endif
+
+}  // namespace
+
+FrmCostList* MainWindows::WindowOf(const QString& file) const {
+  const QString canonical = QFileInfo(file).canonicalFilePath();
+  if (canonical.isEmpty()) return nullptr;
+  for (FrmCostList* window : windows_) {
+    if (window->model().HasFile() && QFileInfo(QString::fromStdString(window->model().file()))
+                                             .canonicalFilePath()
+                                             .compare(canonical, kFileNameCase) == 0) {
+      return window;
+    }
+  }
+  return nullptr;
+}
+
+void MainWindows::OpenFiles(const QStringList& files) {
+  toOpen_.push_back(files);
+  // A message box of an earlier file is up: its loop is inside the call
+  // below, which opens these after it.
+  if (opening_) return;
+  opening_ = true;
+  while (!toOpen_.empty()) {
+    const QStringList next = toOpen_.front();
+    toOpen_.pop_front();
+    if (next.isEmpty()) Add();
+    for (const QString& file : next) {
+      if (FrmCostList* having = WindowOf(file)) {
+        BringToFront(*having);
+        continue;
+      }
+      const auto empty = std::find_if(windows_.begin(), windows_.end(),
+                                      [](FrmCostList* window) { return window->HoldsNothing(); });
+      const bool made = empty == windows_.end();
+      QPointer<FrmCostList> window = made ? &Add() : *empty;
+      if (!made) BringToFront(*window);
+      // The window may be closed while its refusal is shown.
+      if (!window->quotationKeeper().Open(file) && made && window && windows_.size() > 1) {
+        window->close();
+      }
+    }
+  }
+  opening_ = false;
 }
 
 void MainWindows::ProposeRecovery() {

@@ -9,12 +9,18 @@
 // started while its sheet holds nothing, every other in a new window; a
 // restore never replaces a sheet that holds anything.
 //
+// A start of the program names files, each opened in a window of its own;
+// a file that a window already has (whatever path names it) brings that
+// window to the front instead.
+//
 // The windows are tool windows, which the toolkit counts toward its last
 // window only because each says so (Qt::WA_QuitOnClose, as the about box
 // does): the program ends when the last of them closes, whichever it is.
 
 #include <QObject>
+#include <QStringList>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -39,6 +45,18 @@ class MainWindows : public QObject {
   // The open windows, in the order they were opened.
   const std::vector<FrmCostList*>& windows() const { return windows_; }
 
+  // Opens each of `files` in a window of its own, as a start of the
+  // program names them: a file that a window already has (the same file by
+  // its canonical path) brings that window to the front; another opens in
+  // the first window that holds nothing yet, else in a new window. A file
+  // that cannot be opened is reported, and a window made for it closes
+  // again unless it is the only one. No file at all: a new window, a new
+  // sheet. Files named while a file's message is still up are opened after
+  // it, in order.
+  void OpenFiles(const QStringList& files);
+  // The window whose sheet belongs to `file`, or none.
+  FrmCostList* WindowOf(const QString& file) const;
+
   // Proposes what windows that ended without closing left unsaved, through
   // the first window's recovery copy.
   void ProposeRecovery();
@@ -61,6 +79,8 @@ class MainWindows : public QObject {
   std::vector<FrmCostList*> windows_;  // each deletes itself when closed
   std::chrono::milliseconds delay_;
   std::function<void(FrmCostList&)> setUp_;
+  std::deque<QStringList> toOpen_;
+  bool opening_ = false;
 };
 
 }  // namespace kelvora::ui

@@ -163,7 +163,10 @@ wait "$pid" || fail "exit status $? after 关闭"
 start
 first=$pid first_wid=$wid
 type_into "$first_wid" AAAA
-start
+# A start in the same session would hand over to the first program: this
+# one is of a session of its own, as another login of the user's is.
+mkdir -m 700 "$data/other-session"
+XDG_RUNTIME_DIR=$data/other-session start
 type_into "$wid" BBBB
 sleep $((delay + 1))
 killed "$first" "$pid"

@@ -96,6 +96,25 @@ xdotool key ctrl+c
 sleep 0.5
 quote=$(timeout 5 xclip -o -selection clipboard || true)
 [ "$quote" = "777" ] || fail "the opened file's home quotation shows '$quote', not 777"
+
+# A second start with the same file, by another path, hands it to the
+# running program and ends; a third with another file opens it there, in a
+# window of its own.
+status=0
+timeout 20 "$program" "$(dirname "$file")/./$(basename "$file")" || status=$?
+[ "$status" -eq 0 ] || fail "a second start with the open file: status $status"
+[ "$(xdotool search --onlyvisible --pid "$pid" | wc -l)" -eq 1 ] ||
+  fail "a second start with the open file made another window"
+other=$(mktemp --suffix=.kvq)
+trap 'rm -f "$file" "$other"' EXIT
+cp "$file" "$other"
+timeout 20 "$program" "$other" || fail "a start with another file: status $?"
+for _ in $(seq 50); do
+  [ "$(xdotool search --onlyvisible --pid "$pid" | wc -l)" -eq 2 ] && break
+  sleep 0.2
+done
+[ "$(xdotool search --onlyvisible --pid "$pid" | wc -l)" -eq 2 ] ||
+  fail "a start with another file: not a second window of the running program"
 kill "$pid"
 wait "$pid" 2>/dev/null || true
-echo "PASS: started, took keystrokes, quoted 162, ran on with the about box, ended when both closed; opened a file given on the command line; without a display or with one out of reach, one line and status 1; on the screen at scale 3"
+echo "PASS: started, took keystrokes, quoted 162, ran on with the about box, ended when both closed; opened a file given on the command line; a second start handed its files to the running program; without a display or with one out of reach, one line and status 1; on the screen at scale 3"

@@ -1,7 +1,8 @@
 // The window in a machine whose fonts are DejaVu alone (the test runs with a
 // fontconfig that knows nothing else): every caption still comes from the
-// Song face the program carries, glyph for glyph the face Debian installs,
-// and the column heading stands over its columns.
+// faces the program carries (the Song face, glyph for glyph the face Debian
+// installs, and at 100 % the figure face before it), and the column heading
+// stands over its columns.
 
 #include <QGlyphRun>
 #include <QLabel>
@@ -14,8 +15,8 @@
 
 #include "resources/appearance.h"
 #include "ui/frm_cost_list.h"
-#include "ui/tests/window_fixture.h"
 #include "ui/tests/window_finders.h"
+#include "ui/tests/window_fixture.h"
 
 using kelvora::ui::testing::Client;
 using kelvora::ui::testing::EditOf;
@@ -31,6 +32,12 @@ class OwnFaceTest : public QObject {
     return Client(&*window_)->findChild<QLabel*>(QString::fromLatin1(name));
   }
 
+  // `font` in one of its families alone.
+  static QRawFont Face(QFont font, const char* family) {
+    font.setFamilies({QString::fromLatin1(family)});
+    return QRawFont::fromFont(font);
+  }
+
  private slots:
   void init() { QVERIFY(window_.Open()); }
   void cleanup() { QVERIFY2(window_.Close(), "a dialog came up that the test did not expect"); }
@@ -44,22 +51,29 @@ class OwnFaceTest : public QObject {
   void every_caption_comes_from_the_program_s_face() {
     const auto labels = Client(&*window_)->findChildren<QLabel*>();
     QVERIFY(labels.size() > 20);
+    const QStringList carried{QString::fromLatin1(kelvora::look::kFigureFamily),
+                              QString::fromLatin1(kelvora::look::kSongFamily)};
+    QVERIFY(kelvora::look::FigureFaceUsed());
     for (QLabel* l : labels) {
-      QCOMPARE(QFontInfo(l->font()).family(), QString::fromLatin1(kelvora::look::kSongFamily));
-      const QRawFont face = QRawFont::fromFont(l->font());
+      // The figure face only where the characters are 12 pixels high.
+      const QStringList families = l->font().families();
+      QVERIFY2(families == carried || families == carried.mid(1), qPrintable(l->objectName()));
+      QCOMPARE(QFontInfo(l->font()).family(), families.first());
+      const QRawFont song = Face(l->font(), kelvora::look::kSongFamily);
+      const QRawFont figures = Face(l->font(), kelvora::look::kFigureFamily);
+      QCOMPARE(song.familyName(), carried.last());
       for (QChar ch : l->text()) {
-        QVERIFY2(ch == QChar(' ') || face.supportsCharacter(ch),
+        QVERIFY2(ch == QChar(' ') || song.supportsCharacter(ch) || figures.supportsCharacter(ch),
                  qPrintable(l->objectName() + QStringLiteral(": ") + ch));
       }
     }
-    QCOMPARE(QFontInfo(EditOf(&*window_, kelvora::Field::TxtWireWg)->font()).family(),
-             QString::fromLatin1(kelvora::look::kSongFamily));
+    QCOMPARE(EditOf(&*window_, kelvora::Field::TxtWireWg)->font().families(), carried);
   }
 
   void the_glyphs_are_those_of_the_installed_face() {
     const QRawFont installed(QStringLiteral(KELVORA_SONG_FACE), 12, QFont::PreferNoHinting);
     QVERIFY(installed.isValid());
-    const QRawFont shown = QRawFont::fromFont(label("Label13")->font());
+    const QRawFont shown = Face(label("Label13")->font(), kelvora::look::kSongFamily);
     const QString caption = label("Label13")->text() + label("Label16")->text();
     const QList<quint32> ours = shown.glyphIndexesForString(caption);
     QCOMPARE(ours, installed.glyphIndexesForString(caption));
