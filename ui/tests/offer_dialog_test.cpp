@@ -84,8 +84,15 @@ class OfferDialogTest : public QObject {
 
  private slots:
   void initTestCase() {
-    // The sender is kept in settings of the test's own.
+    // The sender is kept in settings of the test's own; on Windows, where
+    // they are the registry's, the program's key emptied first, since the
+    // suites that ran before kept theirs there (a logo in a folder gone).
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_.path());
+#ifdef _WIN32
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Kelvora"),
+              QStringLiteral("Kelvora"))
+        .clear();
+#endif
   }
   void init() {
     QVERIFY(window_.Open());
