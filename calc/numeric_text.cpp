@@ -353,6 +353,22 @@ std::optional<WholeNumber> ReadWholeNumber(std::string_view text) {
   return n;
 }
 
+std::string FoldNumberForms(std::string_view text) {
+  std::string folded;
+  folded.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const Unit u = Decode(text, i);
+    if (u.ch == 0 && static_cast<unsigned char>(text[i]) >= 0x80) {
+      folded.push_back(text[i]);
+      ++i;
+      continue;
+    }
+    folded.push_back(static_cast<char>(u.ch));
+    i += u.width;
+  }
+  return folded;
+}
+
 std::string FormatTwoDecimals(double value) {
   return FormatFloating(value, 15);
 }

@@ -78,6 +78,15 @@ struct WholeNumber {
 // "12.5kg" -> none, "1 2" -> none, "1,234" -> none, "" -> none.
 std::optional<WholeNumber> ReadWholeNumber(std::string_view text);
 
+// The text with each full-width form that the number grammar counts as
+// its ASCII form written in that form, exactly as the readers above fold
+// them: the digits U+FF10..U+FF19, U+FF0E (point), U+FF0B (plus), U+FF0D
+// (minus), U+FF25 and U+FF45 (exponent marker), and the ideographic space
+// U+3000 as a blank U+0020. Every other byte stays as it is.
+// Examples: "QZ\uFF0D\uFF12 \uFF11\uFF0E\uFF10" -> "QZ-2 1.0",
+// "\u3000" -> " ", "\uFF21" (full-width A) -> unchanged, "\xFF" -> unchanged.
+std::string FoldNumberForms(std::string_view text);
+
 // Writes a number with exactly two decimals ("0.00"), rounding halves away
 // from zero on the decimal digits a reader sees:
 //  - a double is rounded from its DoubleToText digits (15 significant),

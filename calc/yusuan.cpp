@@ -57,4 +57,22 @@ float CalcForeignPrice(float quote, float rate) {
   return TwoDecimalSingle(s);
 }
 
+double CalcMarginAtPrice(float cost, float quote, float tax) {
+  if (!std::isfinite(cost) || !std::isfinite(quote) || !std::isfinite(tax)) RaiseOverflow();
+  const double taxed = static_cast<double>(tax) + kHundred;
+  if (taxed == 0) {
+    if (quote == 0) RaiseOverflow();
+    throw NumericError(NumericError::Kind::kDivisionByZero);
+  }
+  const double net = static_cast<double>(quote) * kHundred / taxed;
+  const double divisor = net * kOneHundredth;
+  if (divisor == 0) {
+    if (cost == 0) RaiseOverflow();
+    throw NumericError(NumericError::Kind::kDivisionByZero);
+  }
+  const double margin = kHundred - cost / divisor;
+  if (!std::isfinite(margin)) RaiseOverflow();
+  return margin;
+}
+
 }  // namespace kelvora::YuSuan

@@ -6,6 +6,7 @@
 //   total cost, margin % --CalcMarginPrice--> margin price
 //   margin price, tax % --CalcTaxedPrice--> home quotation (RMB)
 //   home quotation, exchange rate --CalcForeignPrice--> foreign quotation
+//   total cost, home quotation, tax % --CalcMarginAtPrice--> margin %
 //
 // The last three take and give singles and compute in double precision in
 // between. Each rounds its result to whole cents through TwoDecimalSingle, so
@@ -47,5 +48,21 @@ float CalcTaxedPrice(float price, float tax);
 // Examples: (180, 6.9f) -> 26.09f, (-180, 6.9f) -> -26.09f, (x, 0) -> 0,
 // (0.02f, 6.9f) -> 0.
 float CalcForeignPrice(float quote, float rate);
+
+// The margin % that a fixed home quotation (RMB, with tax) earns on a
+// total cost: the margin that CalcMarginPrice and CalcTaxedPrice, solved
+// backwards, would have to be given to arrive at that quotation. In doubles:
+//   net    = quote x 100 / (tax + 100)        (CalcTaxedPrice undone)
+//   margin = 100 - cost / (net x 0.01)        (CalcMarginPrice undone)
+// so margin = 100 - cost x (tax + 100) / quote, the share of the price
+// before tax that is left above the cost. Nothing is rounded: the sheet
+// rounds its prices to cents, so a whole range of margins gives one
+// quotation, and this is the one that gives it before any rounding. Typed
+// into TxtMlv, it gives `quote` back wherever some margin does.
+// Throws kOverflow for an infinite argument or result, kDivisionByZero at
+// tax exactly -100 or a quote of 0 (kOverflow when the other is 0 as well).
+// Examples: (100, 180, 17) -> 35, (100, 100, 0) -> 0, (100, 50, 0) -> -100,
+// (0, 180, 17) -> 100.
+double CalcMarginAtPrice(float cost, float quote, float tax);
 
 }  // namespace kelvora::YuSuan

@@ -115,6 +115,26 @@ void CostSheet::SetText(Field f, std::string_view text) {
   RaiseChange(f);
 }
 
+void CostSheet::SetTexts(std::span<const TypedText> edits) {
+  const bool outermost = !holdStatusBar_;
+  holdStatusBar_ = true;
+  for (const TypedText& edit : edits) SetText(edit.field, edit.text);
+  if (!outermost) return;
+  holdStatusBar_ = false;
+  if (statusBarDue_) {
+    statusBarDue_ = false;
+    RefreshStatusBar();
+  }
+}
+
+void CostSheet::StatusBarDue() {
+  if (holdStatusBar_) {
+    statusBarDue_ = true;
+  } else {
+    RefreshStatusBar();
+  }
+}
+
 void CostSheet::Restore(const std::array<std::string, kFieldCount>& texts) {
   for (std::size_t i = 0; i < kFieldCount; ++i) {
     if (texts_[i] == texts[i]) continue;
@@ -149,7 +169,7 @@ void CostSheet::RaiseChange(Field f) {
       break;
     case OnChange::kUsage:
       RecalcLineCost(kRowOf[Index(f)]);
-      RefreshStatusBar();
+      StatusBarDue();
       break;
     case OnChange::kTotal:
       RecalcTotal();
@@ -157,14 +177,14 @@ void CostSheet::RaiseChange(Field f) {
     case OnChange::kTotalField:
       ReformatCost();
       RecalcQuote();
-      RefreshStatusBar();
+      StatusBarDue();
       break;
     case OnChange::kQuote:
       RecalcQuote();
-      RefreshStatusBar();
+      StatusBarDue();
       break;
     case OnChange::kStatusBar:
-      RefreshStatusBar();
+      StatusBarDue();
       break;
   }
 }

@@ -27,6 +27,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -122,6 +123,17 @@ class CostSheet {
   // text changes nothing.
   void SetText(Field f, std::string_view text);
 
+  // Types each text into its field in turn, as SetText does (every Change
+  // runs its steps), but refreshes the status bar only once, after the
+  // last, and only if one of them would have refreshed it. The sheet ends
+  // exactly as after typing them one by one: the status bar shows nothing
+  // that a later edit of the batch could change without refreshing it.
+  struct TypedText {
+    Field field;
+    std::string text;
+  };
+  void SetTexts(std::span<const TypedText> edits);
+
   // Puts back a kept quotation: every field takes its text without raising
   // Change (as at start-up, so typed totals and quotations stay as they
   // were), every recorded step error is cleared, then the status bar is
@@ -151,6 +163,8 @@ class CostSheet {
   static constexpr std::size_t Index(Step s) { return static_cast<std::size_t>(s); }
 
   void RaiseChange(Field f);
+  // RefreshStatusBar, or only noted while SetTexts holds it back.
+  void StatusBarDue();
   template <class Body>
   void Run(Step step, Body&& body);
   void SetPanel(int panel, std::string text);
@@ -160,6 +174,8 @@ class CostSheet {
   std::array<std::string, kPanelCount> panels_;
   std::array<std::optional<NumericError::Kind>, kStepCount> errors_{};
   SheetObserver* observer_ = nullptr;
+  bool holdStatusBar_ = false;
+  bool statusBarDue_ = false;
 };
 
 // Where the window marks a step's error: the field of its result, or the

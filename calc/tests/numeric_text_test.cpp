@@ -340,5 +340,30 @@ TEST(TwoDecimalSingle, BeyondTheSingleRangeIsOverflow) {
   }
 }
 
+TEST(FoldNumberForms, FoldsWhatTheReadersFoldAndNothingElse) {
+  struct Case {
+    std::string_view text, folded;
+  };
+  constexpr Case kCases[] = {
+      {"", ""},
+      {"QZ-2 1.0", "QZ-2 1.0"},
+      {"QZ\uFF0D\uFF12\u3000\uFF11\uFF0E\uFF10", "QZ-2 1.0"},
+      {"\uFF10\uFF19\uFF0B\uFF25\uFF45", "09+Ee"},
+      {"\uFF21\uFF3A\uFF0C", "\uFF21\uFF3A\uFF0C"},  // full-width A, Z, comma: no number forms
+      {"\xEF\xBC", "\xEF\xBC"},                      // a cut full-width form
+      {"\xFF\x80"
+       "a",
+       "\xFF\x80"
+       "a"},
+      {std::string_view("a\0b", 3), std::string_view("a\0b", 3)},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(FoldNumberForms(c.text), c.folded);
+    // Folded, a text reads as the same number.
+    EXPECT_EQ(ReadLeadingNumber(FoldNumberForms(c.text)), ReadLeadingNumber(c.text));
+  }
+}
+
 }  // namespace
 }  // namespace kelvora

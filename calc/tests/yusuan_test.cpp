@@ -127,5 +127,23 @@ TEST(CalcForeignPrice, Rates) {
   EXPECT_EQ(ErrorOf([] { CalcForeignPrice(3e38F, 1e-3F); }), Kind::kOverflow);
 }
 
+TEST(CalcMarginAtPrice, Margins) {
+  EXPECT_DOUBLE_EQ(CalcMarginAtPrice(100, 180, 17), 35);
+  EXPECT_DOUBLE_EQ(CalcMarginAtPrice(100, 100, 0), 0);
+  EXPECT_DOUBLE_EQ(CalcMarginAtPrice(100, 200, 0), 50);
+  EXPECT_DOUBLE_EQ(CalcMarginAtPrice(100, 50, 0), -100);  // below cost
+  EXPECT_DOUBLE_EQ(CalcMarginAtPrice(0, 180, 17), 100);
+  EXPECT_DOUBLE_EQ(CalcMarginAtPrice(100, -180, 17), 165);  // a negative quotation
+}
+
+TEST(CalcMarginAtPrice, Errors) {
+  EXPECT_EQ(ErrorOf([] { CalcMarginAtPrice(100, 0, 17); }), Kind::kDivisionByZero);
+  EXPECT_EQ(ErrorOf([] { CalcMarginAtPrice(0, 0, 17); }), Kind::kOverflow);
+  EXPECT_EQ(ErrorOf([] { CalcMarginAtPrice(100, 180, -100); }), Kind::kDivisionByZero);
+  EXPECT_EQ(ErrorOf([] { CalcMarginAtPrice(100, 0, -100); }), Kind::kOverflow);
+  EXPECT_EQ(ErrorOf([] { CalcMarginAtPrice(kInf, 180, 17); }), Kind::kOverflow);
+  EXPECT_EQ(ErrorOf([] { CalcMarginAtPrice(100, -kInf, 17); }), Kind::kOverflow);
+}
+
 }  // namespace
 }  // namespace kelvora::YuSuan
