@@ -104,6 +104,7 @@ bool QuotationModel::SaveTo(const std::string& path, std::string& error) {
   onDisk_ = Fingerprint::Of(file_);
   emit fileChanged();
   Settle();
+  emit saved();
   return true;
 }
 

@@ -290,6 +290,7 @@ bool OfferDialog::ExportPdf() {
   if (!senderKept) said += QStringLiteral("\n发件方未保存");
   Say(said, !senderKept);
   TellSettingsFailure();
+  emit documentMade();
   return true;
 }
 
@@ -297,7 +298,12 @@ bool OfferDialog::PrintDocument() {
   const auto content = Content();
   if (!content) return false;
   const document::Content page = *content;
-  print_([page](QPainter& painter, const QRectF& area) { document::Paint(painter, page, area); });
+  if (!print_([page](QPainter& painter, const QRectF& area) {
+        document::Paint(painter, page, area);
+      })) {
+    return false;
+  }
+  emit documentMade();
   return true;
 }
 
