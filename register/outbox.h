@@ -20,6 +20,7 @@
 
 #include <QDate>
 #include <QObject>
+#include <QThread>
 
 #include <chrono>
 #include <memory>
@@ -65,8 +66,13 @@ class Outbox : public QObject {
     Waits waits;
   };
 
+  // Sends nothing until Start(): a program that ends soon after (kelvora-
+  // quote) calls SendNow() instead.
   explicit Outbox(Options options, QObject* parent = nullptr);
   ~Outbox() override;
+
+  // Starts the sender's thread, which sends what waits at once.
+  void Start();
 
   // Writes the entry into the folder (a new file, atomically) and wakes the
   // sender; never waits on the register. False with the reason when the
@@ -76,7 +82,7 @@ class Outbox : public QObject {
   // How many entries wait in the folder.
   int Waiting() const;
 
-  // Wakes the sender now (a save, the start, a connection that answers).
+  // Wakes the sender now (a save, a connection that answers); nothing before Start().
   void Wake();
 
   // Another connection: what waits, and all that follows, goes there.
@@ -102,8 +108,11 @@ class Outbox : public QObject {
 
  private:
   class Sender;
+  void Run();  // on the sender's thread
+
   Options options_;
   std::unique_ptr<Sender> sender_;
+  QThread* thread_ = nullptr;
 };
 
 }  // namespace kelvora::ledger
