@@ -365,8 +365,7 @@ OfferDialog& FrmCostList::offerDialog() {
   if (!offerDialog_) {
     offerDialog_ = new OfferDialog(
         model_, [this](const PageDrawer& draw) { return PrintPage(draw); }, this);
-    connect(offerDialog_, &OfferDialog::documentMade, this,
-            [this] { Record(true); });
+    connect(offerDialog_, &OfferDialog::documentMade, this, [this] { Record(true); });
   }
   return *offerDialog_;
 }

@@ -6,10 +6,10 @@
 #include <algorithm>
 
 #include "about/frm_about.h"
-#include "ui/frm_cost_list.h"
-#include "ui/quotation_keeper.h"
 #include "quotation/qt_text.h"
 #include "quotation/quotation_file.h"
+#include "ui/frm_cost_list.h"
+#include "ui/quotation_keeper.h"
 #include "ui/recovery_copy.h"
 #include "ui/register_link.h"
 #include "ui/register_window.h"
@@ -35,18 +35,20 @@ void MainWindows::UseRegister(std::unique_ptr<RegisterLink> link, std::chrono::m
 
 void MainWindows::TellExpiring() {
   const QDate today = QDate::currentDate();
-  link_->Ask(this, [this, today](ledger::Register* reg, const std::string&,
-                                 bool& failed) -> std::function<void()> {
-    if (!reg) return {};
-    std::string error;
-    const std::optional<int> count = reg->ExpiringCount(kExpiringDays, today, error);
-    failed = !count;
-    if (!count || *count == 0) return {};
-    return [this, n = *count] {
-      if (windows_.empty()) return;
-      windows_.front()->ShowNote(QStringLiteral("%1 份报价 %2 天内到期").arg(n).arg(kExpiringDays));
-    };
-  });
+  link_->Ask(this,
+             [this, today](ledger::Register* reg, const std::string&,
+                           bool& failed) -> std::function<void()> {
+               if (!reg) return {};
+               std::string error;
+               const std::optional<int> count = reg->ExpiringCount(kExpiringDays, today, error);
+               failed = !count;
+               if (!count || *count == 0) return {};
+               return [this, n = *count] {
+                 if (windows_.empty()) return;
+                 windows_.front()->ShowNote(
+                     QStringLiteral("%1 份报价 %2 天内到期").arg(n).arg(kExpiringDays));
+               };
+             });
 }
 
 RegisterWindow* MainWindows::ShowRegister() {
@@ -79,9 +81,8 @@ FrmCostList* MainWindows::OpenRevision(const ledger::Record& revision) {
         return window;
       }
     }
-    FrmCostList& window = windows_.size() == 1 && windows_.front()->HoldsNothing()
-                              ? *windows_.front()
-                              : Add();
+    FrmCostList& window =
+        windows_.size() == 1 && windows_.front()->HoldsNothing() ? *windows_.front() : Add();
     window.quotationKeeper().Open(path);
     return &window;
   }

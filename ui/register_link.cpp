@@ -27,9 +27,8 @@ class RegisterLink::Asker : public QObject {
     if (!register_) {
       register_ = ledger::Register::Open(connection_, openError, &notice, waits_);
       if (!notice.empty()) {
-        QMetaObject::invokeMethod(link, [link, n = QString::fromStdString(notice)] {
-          emit link->notice(n);
-        });
+        QMetaObject::invokeMethod(
+            link, [link, n = QString::fromStdString(notice)] { emit link->notice(n); });
       }
     }
     bool failed = false;
@@ -64,9 +63,10 @@ RegisterLink::RegisterLink(Options options, QObject* parent)
 
 RegisterLink::~RegisterLink() {
   if (thread_) {
+    // The register's connection ends on the thread that opened it.
+    QMetaObject::invokeMethod(asker_, [asker = asker_] { delete asker; });
     thread_->quit();
     thread_->wait();
-    delete asker_;
   }
 }
 

@@ -72,8 +72,8 @@ class RegisterLink : public QObject {
   // question sets `failed` when the register stopped answering (it is
   // opened again for the next one). The answer it returns runs on the
   // window's thread, unless `context` has gone by then.
-  using Question = std::function<std::function<void()>(
-      ledger::Register* reg, const std::string& openError, bool& failed)>;
+  using Question = std::function<std::function<void()>(ledger::Register* reg,
+                                                       const std::string& openError, bool& failed)>;
   void Ask(QObject* context, Question question);
 
  signals:

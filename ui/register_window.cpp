@@ -66,8 +66,8 @@ std::string NewSubmission() {
 }  // namespace
 
 const std::array<const char*, RegisterTable::kColumns> RegisterTable::kHeadings{
-    "编号", "版次", "客户", "产品", "数量", "人民币金额", "外币金额", "毛利%", "日期", "有效至",
-    "状态"};
+    "编号",     "版次",  "客户", "产品",   "数量", "人民币金额",
+    "外币金额", "毛利%", "日期", "有效至", "状态"};
 
 RegisterTable::RegisterTable(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -193,12 +193,13 @@ QVariant RegisterTable::data(const QModelIndex& index, int role) const {
       return QtText(Text(r, index.column()));
     case Qt::TextAlignmentRole: {
       const int c = index.column();
-      const bool figure = c == kRevision || c == kQuantity || c == kAmount ||
-                          c == kForeignAmount || c == kMargin;
+      const bool figure =
+          c == kRevision || c == kQuantity || c == kAmount || c == kForeignAmount || c == kMargin;
       return QVariant::fromValue(Qt::AlignVCenter | (figure ? Qt::AlignRight : Qt::AlignLeft));
     }
     case Qt::ForegroundRole:
-      if (ledger::ShownOn(r, today_) == ledger::Shown::kExpired) return QBrush(QColor(128, 128, 128));
+      if (ledger::ShownOn(r, today_) == ledger::Shown::kExpired)
+        return QBrush(QColor(128, 128, 128));
       return {};
     case Qt::BackgroundRole:
       if (ledger::ShownOn(r, today_) == ledger::Shown::kSent && r.validUntil.isValid() &&
@@ -270,7 +271,8 @@ void RegisterTable::SortVisible() {
   if (sortOrder_ == Qt::AscendingOrder) {
     std::stable_sort(visible_.begin(), visible_.end(), less);
   } else {
-    std::stable_sort(visible_.begin(), visible_.end(), [&less](int a, int b) { return less(b, a); });
+    std::stable_sort(visible_.begin(), visible_.end(),
+                     [&less](int a, int b) { return less(b, a); });
   }
 }
 
@@ -376,27 +378,28 @@ RegisterWindow::RegisterWindow(RegisterLink& link, QWidget* parent)
   connect(view_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
     if (!index.isValid()) return;
     const std::string id = table_.RecordAt(index.row()).id;
-    link_.Ask(this, [this, id](ledger::Register* reg, const std::string& openError,
-                               bool& failed) -> std::function<void()> {
-      std::string error = openError;
-      std::optional<ledger::Record> revision;
-      if (reg) revision = reg->Revision(id, error);
-      failed = reg && !revision;
-      return [this, revision, error] {
-        if (revision) {
-          emit openRequested(*revision);
-        } else {
-          Say(QStringLiteral("报价台账：%1").arg(QtText(error)));
-        }
-      };
-    });
+    link_.Ask(this,
+              [this, id](ledger::Register* reg, const std::string& openError,
+                         bool& failed) -> std::function<void()> {
+                std::string error = openError;
+                std::optional<ledger::Record> revision;
+                if (reg) revision = reg->Revision(id, error);
+                failed = reg && !revision;
+                return [this, revision, error] {
+                  if (revision) {
+                    emit openRequested(*revision);
+                  } else {
+                    Say(QStringLiteral("报价台账：%1").arg(QtText(error)));
+                  }
+                };
+              });
   });
 
   askReason = [this]() -> std::optional<QString> {
     bool ok = false;
-    const QString reason = QInputDialog::getText(
-        this, QStringLiteral("未中标"), QStringLiteral("原因（竞争对手、价格…）："),
-        QLineEdit::Normal, {}, &ok);
+    const QString reason = QInputDialog::getText(this, QStringLiteral("未中标"),
+                                                 QStringLiteral("原因（竞争对手、价格…）："),
+                                                 QLineEdit::Normal, {}, &ok);
     if (!ok) return std::nullopt;
     return reason;
   };
@@ -410,9 +413,9 @@ RegisterWindow::RegisterWindow(RegisterLink& link, QWidget* parent)
   };
   askConnection = [this](const QString& now) -> std::optional<QString> {
     bool ok = false;
-    const QString text = QInputDialog::getText(this, QStringLiteral("报价台账的连接"),
-                                               QString::fromUtf8(kConnectionHelp),
-                                               QLineEdit::Normal, now, &ok);
+    const QString text =
+        QInputDialog::getText(this, QStringLiteral("报价台账的连接"),
+                              QString::fromUtf8(kConnectionHelp), QLineEdit::Normal, now, &ok);
     if (!ok) return std::nullopt;
     return text.trimmed();
   };
@@ -430,24 +433,26 @@ void RegisterWindow::Say(const QString& text) {
 void RegisterWindow::Reload() {
   foot_->setText(QStringLiteral("正在读取报价台账…"));
   const QDate today = QDate::currentDate();
-  link_.Ask(this, [this, today](ledger::Register* reg, const std::string& openError,
-                                bool& failed) -> std::function<void()> {
-    std::string error = openError;
-    std::optional<std::vector<ledger::Record>> rows;
-    if (reg) rows = reg->Latest({}, today, error);
-    failed = reg && !rows;
-    auto shared = std::make_shared<std::optional<std::vector<ledger::Record>>>(std::move(rows));
-    return [this, shared, error, today] {
-      if (*shared) {
-        table_.SetRows(std::move(**shared), today);
-        ShowFoot();
-      } else {
-        message_ = QStringLiteral("报价台账：%1").arg(QtText(error));
-        foot_->setText(message_);
-      }
-      emit loaded();
-    };
-  });
+  link_.Ask(this,
+            [this, today](ledger::Register* reg, const std::string& openError,
+                          bool& failed) -> std::function<void()> {
+              std::string error = openError;
+              std::optional<std::vector<ledger::Record>> rows;
+              if (reg) rows = reg->Latest({}, today, error);
+              failed = reg && !rows;
+              auto shared =
+                  std::make_shared<std::optional<std::vector<ledger::Record>>>(std::move(rows));
+              return [this, shared, error, today] {
+                if (*shared) {
+                  table_.SetRows(std::move(**shared), today);
+                  ShowFoot();
+                } else {
+                  message_ = QStringLiteral("报价台账：%1").arg(QtText(error));
+                  foot_->setText(message_);
+                }
+                emit loaded();
+              };
+            });
 }
 
 void RegisterWindow::ApplyFilter() {
@@ -514,98 +519,100 @@ void RegisterWindow::SetStatusOf(int row, ledger::Status status) {
   const std::string id = record.id;
   const std::int64_t version = record.rowVersion;
   const QDate today = QDate::currentDate();
-  link_.Ask(this, [this, id, version, status, note = note.toStdString(), today](
-                      ledger::Register* reg, const std::string& openError,
-                      bool& failed) -> std::function<void()> {
-    ledger::Change change;
-    if (reg) {
-      change = reg->SetStatus(id, status, note, version, today);
-    } else {
-      change.error = openError;
-    }
-    failed = !reg || change.outcome == ledger::Outcome::kFailed;
-    return [this, change] {
-      switch (change.outcome) {
-        case ledger::Outcome::kDone:
-          if (change.record) table_.Replace(*change.record);
-          ShowFoot();
-          break;
-        case ledger::Outcome::kConflict:
-          Say(QtText(change.conflict ? change.conflict->message : change.error));
-          Reload();
-          break;
-        case ledger::Outcome::kRefused:
-        case ledger::Outcome::kFailed:
-          Say(QStringLiteral("状态未改：%1").arg(QtText(change.error)));
-          break;
-      }
-      emit done();
-    };
-  });
+  link_.Ask(this,
+            [this, id, version, status, note = note.toStdString(), today](
+                ledger::Register* reg, const std::string& openError,
+                bool& failed) -> std::function<void()> {
+              ledger::Change change;
+              if (reg) {
+                change = reg->SetStatus(id, status, note, version, today);
+              } else {
+                change.error = openError;
+              }
+              failed = !reg || change.outcome == ledger::Outcome::kFailed;
+              return [this, change] {
+                switch (change.outcome) {
+                  case ledger::Outcome::kDone:
+                    if (change.record) table_.Replace(*change.record);
+                    ShowFoot();
+                    break;
+                  case ledger::Outcome::kConflict:
+                    Say(QtText(change.conflict ? change.conflict->message : change.error));
+                    Reload();
+                    break;
+                  case ledger::Outcome::kRefused:
+                  case ledger::Outcome::kFailed:
+                    Say(QStringLiteral("状态未改：%1").arg(QtText(change.error)));
+                    break;
+                }
+                emit done();
+              };
+            });
 }
 
 void RegisterWindow::ImportFolder(const QString& folder) {
   const std::string path = QDir(folder).absolutePath().toStdString();
-  link_.Ask(this, [this, path](ledger::Register* reg, const std::string& openError,
-                               bool& failed) -> std::function<void()> {
-    if (!reg) {
-      return [this, openError] {
-        Say(QStringLiteral("未能导入：%1").arg(QtText(openError)));
-        emit done();
-      };
-    }
-    const QDir dir(QtText(path));
-    // The files whose names end in .kvq, in the order of their names; no
-    // name filter, which would compile a pattern for every listing.
-    QStringList names;
-    for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
-      if (name.endsWith(QStringLiteral(".kvq"), Qt::CaseInsensitive)) names << name;
-    }
-    int recorded = 0;
-    QStringList withoutOffer;
-    QStringList refused;
-    for (const QString& name : names) {
-      const QString file = dir.filePath(name);
-      QFile in(file);
-      if (!in.open(QIODevice::ReadOnly)) {
-        refused << name;
-        continue;
-      }
-      const QByteArray bytes = in.readAll();
-      std::string reason;
-      const std::optional<ledger::Record> record = ledger::RecordOfFileText(
-          std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-          file.toStdString(), reason);
-      if (!record) {
-        withoutOffer << name;
-        continue;
-      }
-      std::string error;
-      if (reg->RecordSave(*record, NewSubmission(), error)) {
-        ++recorded;
-      } else {
-        refused << name;
-        failed = true;
-        break;
-      }
-    }
-    return [this, recorded, withoutOffer, refused] {
-      QString text = QStringLiteral("已登记 %1 份报价文件").arg(recorded);
-      if (!withoutOffer.isEmpty()) {
-        text += QStringLiteral("；%1 份没有客户报价，未登记：%2")
-                    .arg(withoutOffer.size())
-                    .arg(withoutOffer.join(QStringLiteral("、")));
-      }
-      if (!refused.isEmpty()) {
-        text += QStringLiteral("；%1 份未能登记：%2")
-                    .arg(refused.size())
-                    .arg(refused.join(QStringLiteral("、")));
-      }
-      Say(text);
-      Reload();
-      emit done();
-    };
-  });
+  link_.Ask(this,
+            [this, path](ledger::Register* reg, const std::string& openError,
+                         bool& failed) -> std::function<void()> {
+              if (!reg) {
+                return [this, openError] {
+                  Say(QStringLiteral("未能导入：%1").arg(QtText(openError)));
+                  emit done();
+                };
+              }
+              const QDir dir(QtText(path));
+              // The files whose names end in .kvq, in the order of their names; no
+              // name filter, which would compile a pattern for every listing.
+              QStringList names;
+              for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
+                if (name.endsWith(QStringLiteral(".kvq"), Qt::CaseInsensitive)) names << name;
+              }
+              int recorded = 0;
+              QStringList withoutOffer;
+              QStringList refused;
+              for (const QString& name : names) {
+                const QString file = dir.filePath(name);
+                QFile in(file);
+                if (!in.open(QIODevice::ReadOnly)) {
+                  refused << name;
+                  continue;
+                }
+                const QByteArray bytes = in.readAll();
+                std::string reason;
+                const std::optional<ledger::Record> record = ledger::RecordOfFileText(
+                    std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                    file.toStdString(), reason);
+                if (!record) {
+                  withoutOffer << name;
+                  continue;
+                }
+                std::string error;
+                if (reg->RecordSave(*record, NewSubmission(), error)) {
+                  ++recorded;
+                } else {
+                  refused << name;
+                  failed = true;
+                  break;
+                }
+              }
+              return [this, recorded, withoutOffer, refused] {
+                QString text = QStringLiteral("已登记 %1 份报价文件").arg(recorded);
+                if (!withoutOffer.isEmpty()) {
+                  text += QStringLiteral("；%1 份没有客户报价，未登记：%2")
+                              .arg(withoutOffer.size())
+                              .arg(withoutOffer.join(QStringLiteral("、")));
+                }
+                if (!refused.isEmpty()) {
+                  text += QStringLiteral("；%1 份未能登记：%2")
+                              .arg(refused.size())
+                              .arg(refused.join(QStringLiteral("、")));
+                }
+                Say(text);
+                Reload();
+                emit done();
+              };
+            });
 }
 
 void RegisterWindow::SetConnection(const QString& connection) {
@@ -629,55 +636,56 @@ bool RegisterWindow::ExportCsv(const QString& path) {
 void RegisterWindow::ShowHistoryOf(int row) {
   if (row < 0 || row >= table_.rowCount()) return;
   const std::string number = table_.RecordAt(row).number;
-  link_.Ask(this, [this, number](ledger::Register* reg, const std::string& openError,
-                                 bool& failed) -> std::function<void()> {
-    std::string error = openError;
-    std::optional<std::vector<ledger::Record>> revisions;
-    std::optional<std::vector<ledger::HistoryEntry>> history;
-    if (reg) revisions = reg->Revisions(number, error);
-    if (revisions) history = reg->History(number, error);
-    failed = reg && !history;
-    QString text;
-    if (revisions && history) {
-      text += QStringLiteral("报价 %1\n\n版次：\n").arg(QtText(number));
-      for (const ledger::Record& r : *revisions) {
-        text += QStringLiteral("  第 %1 版  %2  %3  %4 元  %5\n")
-                    .arg(r.revision)
-                    .arg(QtText(Day(r.date)))
-                    .arg(QtText(ledger::CaptionOf(r.status)))
-                    .arg(QtText(Money(r.amount)))
-                    .arg(QtText(r.statusNote));
-      }
-      text += QStringLiteral("\n历史：\n");
-      for (const ledger::HistoryEntry& h : *history) {
-        const QString from =
-            h.from ? QtText(ledger::CaptionOf(*h.from)) : QStringLiteral("登记");
-        text += QStringLiteral("  %1  %2  第 %3 版  %4 → %5  %6\n")
-                    .arg(QtText(h.at), QtText(h.by))
-                    .arg(h.revision)
-                    .arg(from, QtText(ledger::CaptionOf(h.to)), QtText(h.note));
-      }
-    } else {
-      text = QStringLiteral("报价台账：%1").arg(QtText(error));
-    }
-    return [this, text] {
-      auto* dialog = new QDialog(this);
-      dialog->setObjectName(QStringLiteral("history"));
-      dialog->setAttribute(Qt::WA_DeleteOnClose);
-      dialog->setWindowTitle(QStringLiteral("版次与历史"));
-      auto* shown = new QPlainTextEdit(text, dialog);
-      shown->setReadOnly(true);
-      auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
-      connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::close);
-      auto* layout = new QVBoxLayout(dialog);
-      layout->addWidget(shown);
-      layout->addWidget(buttons);
-      dialog->resize(640, 400);
-      message_ = text;
-      dialog->show();
-      emit done();
-    };
-  });
+  link_.Ask(this,
+            [this, number](ledger::Register* reg, const std::string& openError,
+                           bool& failed) -> std::function<void()> {
+              std::string error = openError;
+              std::optional<std::vector<ledger::Record>> revisions;
+              std::optional<std::vector<ledger::HistoryEntry>> history;
+              if (reg) revisions = reg->Revisions(number, error);
+              if (revisions) history = reg->History(number, error);
+              failed = reg && !history;
+              QString text;
+              if (revisions && history) {
+                text += QStringLiteral("报价 %1\n\n版次：\n").arg(QtText(number));
+                for (const ledger::Record& r : *revisions) {
+                  text += QStringLiteral("  第 %1 版  %2  %3  %4 元  %5\n")
+                              .arg(r.revision)
+                              .arg(QtText(Day(r.date)))
+                              .arg(QtText(ledger::CaptionOf(r.status)))
+                              .arg(QtText(Money(r.amount)))
+                              .arg(QtText(r.statusNote));
+                }
+                text += QStringLiteral("\n历史：\n");
+                for (const ledger::HistoryEntry& h : *history) {
+                  const QString from =
+                      h.from ? QtText(ledger::CaptionOf(*h.from)) : QStringLiteral("登记");
+                  text += QStringLiteral("  %1  %2  第 %3 版  %4 → %5  %6\n")
+                              .arg(QtText(h.at), QtText(h.by))
+                              .arg(h.revision)
+                              .arg(from, QtText(ledger::CaptionOf(h.to)), QtText(h.note));
+                }
+              } else {
+                text = QStringLiteral("报价台账：%1").arg(QtText(error));
+              }
+              return [this, text] {
+                auto* dialog = new QDialog(this);
+                dialog->setObjectName(QStringLiteral("history"));
+                dialog->setAttribute(Qt::WA_DeleteOnClose);
+                dialog->setWindowTitle(QStringLiteral("版次与历史"));
+                auto* shown = new QPlainTextEdit(text, dialog);
+                shown->setReadOnly(true);
+                auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
+                connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::close);
+                auto* layout = new QVBoxLayout(dialog);
+                layout->addWidget(shown);
+                layout->addWidget(buttons);
+                dialog->resize(640, 400);
+                message_ = text;
+                dialog->show();
+                emit done();
+              };
+            });
 }
 
 }  // namespace kelvora::ui

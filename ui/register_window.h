@@ -41,8 +41,18 @@ class RegisterTable : public QAbstractTableModel {
 
  public:
   enum Column {
-    kNumber, kRevision, kCustomer, kProduct, kQuantity, kAmount, kForeignAmount, kMargin, kDate,
-    kValidUntil, kStatus, kColumns
+    kNumber,
+    kRevision,
+    kCustomer,
+    kProduct,
+    kQuantity,
+    kAmount,
+    kForeignAmount,
+    kMargin,
+    kDate,
+    kValidUntil,
+    kStatus,
+    kColumns
   };
   static const std::array<const char*, kColumns> kHeadings;
 
