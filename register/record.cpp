@@ -45,14 +45,26 @@ std::optional<std::int64_t> TimesQuantity(std::int64_t quantity,
   return product;
 }
 
-// A text contains another, in any case (ASCII letters folded; Chinese has none).
+// A text contains another, in any case (ASCII letters folded, whatever the
+// locale; Chinese has no case). A search runs over every row at each
+// keystroke: the first byte is looked for with memchr-like speed, the rest
+// compared only where it matches.
+constexpr char Folded(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 bool Contains(std::string_view text, std::string_view part) {
   if (part.empty()) return true;
-  const auto fold = [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) ==
-           std::tolower(static_cast<unsigned char>(b));
-  };
-  return std::search(text.begin(), text.end(), part.begin(), part.end(), fold) != text.end();
+  if (part.size() > text.size()) return false;
+  const char first = Folded(part.front());
+  const std::size_t last = text.size() - part.size();
+  for (std::size_t i = 0; i <= last; ++i) {
+    if (Folded(text[i]) != first) continue;
+    std::size_t k = 1;
+    while (k < part.size() && Folded(text[i + k]) == Folded(part[k])) ++k;
+    if (k == part.size()) return true;
+  }
+  return false;
 }
 
 }  // namespace

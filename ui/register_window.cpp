@@ -75,6 +75,9 @@ void RegisterTable::SetRows(std::vector<ledger::Record> rows, const QDate& today
   beginResetModel();
   rows_ = std::move(rows);
   today_ = today;
+  order_.resize(rows_.size());
+  for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = static_cast<int>(i);
+  SortOrder();
   Refilter();
   endResetModel();
 }
@@ -87,12 +90,12 @@ void RegisterTable::SetFilter(const ledger::Filter& filter) {
 }
 
 void RegisterTable::Refilter() {
+  // The rows are walked in the order asked for, so a keystroke never sorts.
   visible_.clear();
-  visible_.reserve(rows_.size());
-  for (std::size_t i = 0; i < rows_.size(); ++i) {
-    if (ledger::Matches(rows_[i], filter_, today_)) visible_.push_back(static_cast<int>(i));
+  visible_.reserve(order_.size());
+  for (const int i : order_) {
+    if (ledger::Matches(rows_[static_cast<std::size_t>(i)], filter_, today_)) visible_.push_back(i);
   }
-  SortVisible();
 }
 
 const ledger::Record& RegisterTable::RecordAt(int row) const {
@@ -231,11 +234,12 @@ void RegisterTable::sort(int column, Qt::SortOrder order) {
   emit layoutAboutToBeChanged();
   sortColumn_ = column;
   sortOrder_ = order;
-  SortVisible();
+  SortOrder();
+  Refilter();
   emit layoutChanged();
 }
 
-void RegisterTable::SortVisible() {
+void RegisterTable::SortOrder() {
   if (sortColumn_ < 0) return;
   const int column = sortColumn_;
   const auto less = [this, column](int a, int b) {

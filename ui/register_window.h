@@ -86,11 +86,12 @@ class RegisterTable : public QAbstractTableModel {
 
  private:
   void Refilter();
-  void SortVisible();
+  void SortOrder();
   std::string Text(const ledger::Record& record, int column) const;
 
   std::vector<ledger::Record> rows_;
-  std::vector<int> visible_;
+  std::vector<int> order_;    // every row, in the order asked for
+  std::vector<int> visible_;  // those the filter lets through, in that order
   ledger::Filter filter_;
   QDate today_;
   int sortColumn_ = -1;
