@@ -273,10 +273,9 @@ void RegisterTable::SortOrder() {
     }
   };
   if (sortOrder_ == Qt::AscendingOrder) {
-    std::stable_sort(visible_.begin(), visible_.end(), less);
+    std::stable_sort(order_.begin(), order_.end(), less);
   } else {
-    std::stable_sort(visible_.begin(), visible_.end(),
-                     [&less](int a, int b) { return less(b, a); });
+    std::stable_sort(order_.begin(), order_.end(), [&less](int a, int b) { return less(b, a); });
   }
 }
 

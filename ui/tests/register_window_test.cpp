@@ -246,11 +246,15 @@ class RegisterWindowTest : public QObject {
     QVERIFY(shown->Foot().contains(QStringLiteral("已过期 1 份")));
     status->setCurrentIndex(0);
 
-    // Sorted by a column of figures as figures, both ways.
+    // Sorted both ways, and kept so while the filter changes.
     table.sort(RegisterTable::kCustomer, Qt::AscendingOrder);
     const std::string first = table.RecordAt(0).customer;
     table.sort(RegisterTable::kCustomer, Qt::DescendingOrder);
     QCOMPARE(table.RecordAt(2).customer, first);
+    kelvora::ui::testing::TypeText(search, QStringLiteral("电"));
+    QCOMPARE(table.rowCount(), 2);
+    QCOMPARE(table.RecordAt(0).customer, std::string("华北电网"));
+    search->clear();
 
     // The CSV of the visible rows: the mark of UTF-8, the headings, the
     // formula written as text.
