@@ -10,11 +10,23 @@ bool LooksLikeAFormula(std::string_view cell) {
          !ReadWholeNumber(cell);
 }
 
+namespace {
+
+// A cell written behind an apostrophe: one that looks like a formula, or
+// apostrophes before what looks like one, so that the reader, taking one
+// apostrophe off, gives back every cell as it was.
+bool Guarded(std::string_view cell) {
+  while (cell.starts_with('\'')) cell.remove_prefix(1);
+  return LooksLikeAFormula(cell);
+}
+
+}  // namespace
+
 void AppendCell(std::string& row, std::string_view cell, char separator) {
-  const char special[] = {separator, '"', '\r', '\n', '\0'};
-  const bool quoted = cell.find_first_of(special) != std::string_view::npos;
+  const char quoteWorthy[] = {separator, '"', '\r', '\n', '\0'};
+  const bool quoted = cell.find_first_of(quoteWorthy) != std::string_view::npos;
   if (quoted) row += '"';
-  if (LooksLikeAFormula(cell)) row += '\'';
+  if (Guarded(cell)) row += '\'';
   for (const char c : cell) {
     if (quoted && c == '"') row += '"';
     row += c;
@@ -47,9 +59,7 @@ bool IsBlank(const std::string& cell) {
 }
 
 std::string Unguarded(std::string cell) {
-  if (cell.size() > 1 && cell.front() == '\'' &&
-      LooksLikeAFormula(std::string_view(cell).substr(1)))
-    cell.erase(0, 1);
+  if (cell.starts_with('\'') && Guarded(std::string_view(cell).substr(1))) cell.erase(0, 1);
   return cell;
 }
 

@@ -8,7 +8,8 @@
 // What is written may be opened in a spreadsheet by someone else, so a
 // cell that a spreadsheet would evaluate as a formula is written behind an
 // apostrophe, which spreadsheets show as text; the reader takes that
-// apostrophe off again.
+// apostrophe off again (where apostrophes stand before what looks like a
+// formula, one more is written, so every cell reads back as it was).
 
 #include <cstddef>
 #include <optional>
@@ -27,7 +28,8 @@ bool LooksLikeAFormula(std::string_view cell);
 
 // Appends one cell: quoted when it holds the separator, a quote or a line
 // break, its quotes doubled; behind an apostrophe when it looks like a
-// formula. Examples: "a,b" -> "\"a,b\"", "=1+2" -> "'=1+2", "-5" -> "-5".
+// formula, or apostrophes and then what looks like one. Examples:
+// "a,b" -> "\"a,b\"", "=1+2" -> "'=1+2", "-5" -> "-5", "'=1" -> "''=1".
 void AppendCell(std::string& row, std::string_view cell, char separator = ',');
 
 // One record as it was read: its cells and the line of the file it begins

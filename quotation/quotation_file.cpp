@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "prices/price_list.h"
 #include "quotation/qt_text.h"
 #include "quotation/refusals.h"
 #include "quotation/system_files.h"
@@ -93,6 +94,12 @@ FieldTexts TextsOf(const CostSheet& sheet) {
   return texts;
 }
 
+std::string PriceDateRefusal(std::string_view text) {
+  const auto day = prices::ReadDay(text);
+  if (!day || prices::DayText(*day) != text) return NotADate("priceDate");
+  return {};
+}
+
 std::string Serialize(const Quotation& quotation, const QDateTime& saved) {
   return SerializeWith(quotation, saved, {});
 }
@@ -118,6 +125,10 @@ std::string SerializeWith(const Quotation& quotation, const QDateTime& saved,
       AppendJsonString(out, *quotation.offer.*kOfferKeys[i].member);
     }
     out += "}";
+  }
+  if (!quotation.priceDate.empty()) {
+    out += ", \"priceDate\": ";
+    AppendJsonString(out, quotation.priceDate);
   }
   if (!file.empty()) {
     out += ", \"file\": ";
@@ -219,8 +230,22 @@ bool ParseObject(const QJsonObject& root, Quotation& quotation, std::string& rea
       if (saved.isValid()) offer->date = saved.date().toString(Qt::ISODate).toStdString();
     }
   }
+  std::string priceDate;
+  const QJsonValue priceDateValue = root.value(QStringLiteral("priceDate"));
+  if (!priceDateValue.isUndefined()) {
+    if (!priceDateValue.isString()) {
+      reason = NotText("priceDate");
+      return false;
+    }
+    priceDate = priceDateValue.toString().toStdString();
+    if (std::string refusal = PriceDateRefusal(priceDate); !refusal.empty()) {
+      reason = std::move(refusal);
+      return false;
+    }
+  }
   quotation.texts = std::move(read);
   quotation.offer = std::move(offer);
+  quotation.priceDate = std::move(priceDate);
   return true;
 }
 

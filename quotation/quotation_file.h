@@ -8,8 +8,10 @@
 //
 // Every field is kept by its control name, exactly as it holds its text.
 // A quotation that has been given an offer for the customer keeps it as one
-// more member, "offer" (quotation/offer.h). A reader ignores members it
-// does not know.
+// more member, "offer" (quotation/offer.h); one whose unit prices were
+// filled from the price list keeps the day of the prices it was filled
+// with, "priceDate": "2026-12-24". A reader ignores members it does not
+// know.
 
 #include <array>
 #include <cstdint>
@@ -34,7 +36,14 @@ using FieldTexts = std::array<std::string, kFieldCount>;
 struct Quotation {
   FieldTexts texts;
   std::optional<Offer> offer;
+  // The day of the price list the unit prices were last filled from,
+  // 2026-12-24; empty when they never were.
+  std::string priceDate = {};
 };
+
+// Why `text` cannot be a quotation's price date (a day written as
+// 2026-12-24), or empty when it can.
+std::string PriceDateRefusal(std::string_view text);
 
 inline constexpr std::string_view kFormat = "kelvora-quotation";
 inline constexpr int kVersion = 1;

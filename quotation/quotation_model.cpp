@@ -32,7 +32,7 @@ Fingerprint Fingerprint::Of(const std::string& path) {
 }
 
 QuotationModel::QuotationModel(QObject* parent)
-    : QObject(parent), kept_{StartUpTexts(), std::nullopt} {}
+    : QObject(parent), kept_{StartUpTexts(), std::nullopt, {}} {}
 
 void QuotationModel::SetText(Field f, std::string_view text) {
   sheet_.SetText(f, text);
@@ -53,13 +53,22 @@ void QuotationModel::SetOffer(const Offer& offer) {
   Settle();
 }
 
+prices::FillReport QuotationModel::FillPrices(const prices::PriceList& list, prices::Day day) {
+  prices::FillPlan plan = prices::PlanFill(sheet_, list, day);
+  sheet_.SetTexts(plan.edits);
+  if (!plan.report.filled.empty()) priceDate_ = prices::DayText(day);
+  emit edited();
+  Settle();
+  return std::move(plan.report);
+}
+
 Quotation QuotationModel::Current() const {
-  return {TextsOf(sheet_), offer_};
+  return {TextsOf(sheet_), offer_, priceDate_};
 }
 
 // Field by field, without a copy: asked after every edit.
 bool QuotationModel::Modified() const {
-  if (offer_ != kept_.offer) return true;
+  if (offer_ != kept_.offer || priceDate_ != kept_.priceDate) return true;
   for (const FieldInfo& info : kFields) {
     if (sheet_.Text(info.field) != kept_.texts[Index(info.field)]) return true;
   }
@@ -111,7 +120,7 @@ bool QuotationModel::SaveTo(const std::string& path, std::string& error) {
 void QuotationModel::Recover(const Quotation& recovered, const std::string& file) {
   Show(recovered);
   file_ = file.empty() ? std::string() : Absolute(file);
-  kept_ = Quotation{StartUpTexts(), std::nullopt};
+  kept_ = Quotation{StartUpTexts(), std::nullopt, {}};
   onDisk_ = {};
   if (!file_.empty()) {
     // What the file holds now, as far as it can be read: the recovered texts
@@ -127,6 +136,7 @@ void QuotationModel::Recover(const Quotation& recovered, const std::string& file
 void QuotationModel::Show(const Quotation& shown) {
   sheet_.Restore(shown.texts);
   offer_ = shown.offer;
+  priceDate_ = shown.priceDate;
   emit replaced();
 }
 

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 
+#include "prices/fill.h"
 #include "quotation/quotation_file.h"
 #include "sheet/cost_sheet.h"
 
@@ -56,6 +57,16 @@ class QuotationModel : public QObject {
   // A new offer, or an edit of it; the same offer again changes nothing.
   void SetOffer(const Offer& offer);
   const std::optional<Offer>& offer() const { return offer_; }
+
+  // Fills the unit price of each line whose type has a price in `list` on
+  // `day`, as if the user typed them (every Change runs; the status bar is
+  // refreshed once, at the end), and leaves the other lines alone. When
+  // any line was filled, the quotation remembers `day` as its price date.
+  // Then edited() is raised. What was filled and what was not found is
+  // returned.
+  prices::FillReport FillPrices(const prices::PriceList& list, prices::Day day);
+  // The day of the prices last filled, 2026-12-24; empty for none.
+  const std::string& priceDate() const { return priceDate_; }
 
   // The texts and the offer as they are now.
   Quotation Current() const;
@@ -105,6 +116,7 @@ class QuotationModel : public QObject {
 
   CostSheet sheet_;
   std::optional<Offer> offer_;
+  std::string priceDate_;
   std::string file_;
   Quotation kept_;  // what the file holds; a new quotation without a file
   Fingerprint onDisk_;

@@ -25,6 +25,9 @@
 #include "calc/numeric_text.h"
 #include "document/customer_quotation.h"
 #include "document/settings_store.h"
+#include "prices/csv.h"
+#include "prices/fill.h"
+#include "quotation/price_file.h"
 #include "quotation/qt_text.h"
 #include "quotation/quotation_file.h"
 #include "quotation/quotation_model.h"
@@ -218,9 +221,8 @@ void WriteJson(std::ostream& out, const Source& source, const CostSheet& sheet) 
 }
 
 void WriteCsvHeader(std::ostream& out) {
-  std::string row =
-      "\xEF\xBB\xBF"
-      "file";  // the byte-order mark: spreadsheets then read UTF-8
+  std::string row(csv::kByteOrderMark);  // spreadsheets then read UTF-8
+  row += "file";
   for (const FieldInfo& info : kFields) {
     row += ',';
     row.append(info.name);
@@ -231,14 +233,14 @@ void WriteCsvHeader(std::ostream& out) {
 
 void WriteCsv(std::ostream& out, const Source& source, const CostSheet& sheet) {
   std::string row;
-  if (source.kind != Source::kNew) AppendCsvCell(row, source.name);
+  if (source.kind != Source::kNew) csv::AppendCell(row, source.name);
   for (const FieldInfo& info : kFields) {
     row += ',';
-    AppendCsvCell(row, sheet.Text(info.field));
+    csv::AppendCell(row, sheet.Text(info.field));
   }
   for (int p = 1; p <= kWrittenPanels; ++p) {
     row += ',';
-    AppendCsvCell(row, sheet.PanelText(p));
+    csv::AppendCell(row, sheet.PanelText(p));
   }
   out << row << "\r\n";
 }
@@ -422,7 +424,8 @@ struct CommandLine {
 
   QCommandLineParser parser;
   QString languageNames;  // "zh、en、zh-en"
-  QCommandLineOption help, newSheet, set, format, outDir, pdfDir, language, offer, sender;
+  QCommandLineOption help, newSheet, prices, priceDate, set, format, outDir, pdfDir, language,
+      offer, sender;
   QCommandLineOption registerConnection, noRegister, list, status, expiring, customer, search, from,
       to, import, setStatus, revision, rowVersion, note, setUp, ownerRole, salesRole;
 };
@@ -431,6 +434,12 @@ CommandLine::CommandLine()
     : languageNames(Listed(document::kLanguages)),
       help(parser.addHelpOption()),
       newSheet(QStringLiteral("new"), QStringLiteral("先以启动时的文本开一张报价单。")),
+      prices(QStringLiteral("prices"),
+             QStringLiteral("先按价格表 FILE（CSV）给每张报价单填单价，在 --set 之前。"),
+             QStringLiteral("FILE")),
+      priceDate(QStringLiteral("price-date"),
+                QStringLiteral("价格表的日期，如 2026-12-24（默认今天）。"),
+                QStringLiteral("DATE")),
       set(QStringLiteral("set"), QStringLiteral("依次把 TEXT 键入字段 FIELD（控件名）。"),
           QStringLiteral("FIELD=TEXT")),
       format(QStringLiteral("format"),
@@ -496,14 +505,32 @@ CommandLine::CommandLine()
                 QStringLiteral("ROLE"), QStringLiteral("kelvora_sales")) {
   parser.setApplicationDescription(
       QStringLiteral("为 Kelvora 报价单（%1 文件）重新核算。").arg(QtText(quotation::kExtension)));
-  parser.addOptions({newSheet,   set,      format,
-                     outDir,     pdfDir,   language,
-                     offer,      sender,   registerConnection,
-                     noRegister, list,     status,
-                     expiring,   customer, search,
-                     from,       to,       import,
-                     setStatus,  revision, rowVersion,
-                     note,       setUp,    ownerRole,
+  parser.addOptions({newSheet,
+                     prices,
+                     priceDate,
+                     set,
+                     format,
+                     outDir,
+                     pdfDir,
+                     language,
+                     offer,
+                     sender,
+                     registerConnection,
+                     noRegister,
+                     list,
+                     status,
+                     expiring,
+                     customer,
+                     search,
+                     from,
+                     to,
+                     import,
+                     setStatus,
+                     revision,
+                     rowVersion,
+                     note,
+                     setUp,
+                     ownerRole,
                      salesRole});
   parser.addPositionalArgument(QStringLiteral("FILE"),
                                QStringLiteral("要读取的报价单；- 为标准输入。"),
@@ -523,6 +550,8 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
   const QCommandLineOption& help = line.help;
   const QCommandLineOption& newSheet = line.newSheet;
   const QCommandLineOption& set = line.set;
+  const QCommandLineOption& pricesOption = line.prices;
+  const QCommandLineOption& priceDateOption = line.priceDate;
   const QCommandLineOption& format = line.format;
   const QCommandLineOption& outDir = line.outDir;
   const QCommandLineOption& pdfDir = line.pdfDir;
@@ -671,6 +700,21 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
     edits.push_back({*field, value.mid(eq + 1).toStdString()});
   }
 
+  const QDateTime now = QDateTime::currentDateTime();
+  prices::Day priceDay = quotation::DayOf(now.date());
+  if (parser.isSet(priceDateOption)) {
+    const auto day = prices::ReadDay(parser.value(priceDateOption).toStdString());
+    if (!day) {
+      return usage(
+          QStringLiteral("--price-date %1：%2")
+              .arg(Cut(parser.value(priceDateOption)), QtText(quotation::NotADate("DATE"))));
+    }
+    if (!parser.isSet(pricesOption)) {
+      return usage(QStringLiteral("--price-date 须与 --prices 同用"));
+    }
+    priceDay = *day;
+  }
+
   QString dir;
   if (parser.isSet(outDir)) {
     dir = parser.value(outDir);
@@ -741,7 +785,28 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
     std::string unused;
     for (const auto& [key, text] : senderTexts) document::SetSenderText(sender, key, text, unused);
   }
-  const QDateTime now = QDateTime::currentDateTime();
+  // The price list, whole: a list with a refused row re-costs nothing, as
+  // nothing is taken from it unasked.
+  std::optional<prices::PriceList> priceList;
+  if (parser.isSet(pricesOption)) {
+    const std::string path = parser.value(pricesOption).toStdString();
+    prices::PriceImport read;
+    std::string error;
+    if (!quotation::ReadPriceFile(path, read, error)) {
+      Say(err, error);
+      return kExitFileFailed;
+    }
+    if (!read.refused.empty()) {
+      for (const prices::Refusal& refusal : read.refused) {
+        Say(err, quotation::PriceFileError(
+                     path, "第 " + std::to_string(refusal.line) + " 行：" + refusal.reason));
+      }
+      Say(err, quotation::PriceFileError(
+                   path, std::to_string(read.refused.size()) + " 行被拒，没有重算任何报价单"));
+      return kExitFileFailed;
+    }
+    priceList = std::move(read.list);
+  }
   const QDateTime stamp = quotation::SavedStampNow();
 
   int status = kExitOk;
@@ -778,6 +843,14 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
         Say(err, error);
         status = kExitFileFailed;
         continue;
+      }
+    }
+    if (priceList) {
+      const prices::FillReport report = model.FillPrices(*priceList, priceDay);
+      if (!report.notFound.empty()) {
+        Say(err, quotation::QuotationError(
+                     source.kind == Source::kNew ? std::string("--new") : source.name,
+                     prices::FillNote(report, priceDay)));
       }
     }
     for (const Edit& edit : edits) model.SetText(edit.field, edit.text);

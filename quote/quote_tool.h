@@ -2,13 +2,16 @@
 
 // kelvora-quote: prices quotations without a window.
 //
-//   kelvora-quote [--new] [--set FIELD=TEXT]... [--format text|csv|json] [--out DIR]
+//   kelvora-quote [--new] [--prices FILE.csv [--price-date DATE]] [--set FIELD=TEXT]... [--format
+//   text|csv|json] [--out DIR]
 //                 [--pdf DIR [--lang zh|en|zh-en]] [--offer KEY=TEXT]... [--sender KEY=TEXT]...
 //                 [FILE|-]...
 //
 // Each FILE is read as the window opens it (`-` is standard input; --new
-// starts one sheet from the start-up texts, before the files); then every
-// --set is applied in order as a user edit, so the whole cascade runs as in
+// starts one sheet from the start-up texts, before the files); with
+// --prices each sheet's unit prices are filled from the price list on
+// --price-date (today unless given), as the window's 按价格表填单价 fills
+// them; then every --set is applied in order as a user edit, so the whole cascade runs as in
 // the window. Each resulting sheet is printed, and with --out also written
 // to DIR under its own file name, with its offer (the file's own, then
 // every --offer). With --pdf each sheet's customer document is written as

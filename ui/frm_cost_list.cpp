@@ -27,6 +27,7 @@
 #include "ui/entry_flow.h"
 #include "ui/field_edit.h"
 #include "ui/offer_dialog.h"
+#include "ui/price_filler.h"
 #include "ui/printing.h"
 #include "ui/quotation_keeper.h"
 #include "ui/recovery_copy.h"
@@ -131,6 +132,12 @@ void FrmCostList::BuildFileActions() {
   connect(ledgerWindow, &QAction::triggered, this, &FrmCostList::registerRequested);
   addAction(ledgerWindow);
   connect(&model_, &quotation::QuotationModel::saved, this, [this] { Record(false); });
+  priceFiller_ = new PriceFiller(model_, this, [this](const QString& note) { ShowNote(note); });
+  auto* fillPrices = new QAction(QStringLiteral("按价格表填单价"), this);
+  fillPrices->setObjectName(QStringLiteral("fillPrices"));
+  fillPrices->setShortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_P);
+  connect(fillPrices, &QAction::triggered, priceFiller_, &PriceFiller::Fill);
+  addAction(fillPrices);
 
   recovery_ = new RecoveryCopy({[this] { return model_.Current(); },
                                 [this] { return QString::fromStdString(model_.file()); },
@@ -348,8 +355,7 @@ bool FrmCostList::PrintPage(const std::function<void(QPainter&, const QRectF&)>&
   // print can be asked for again before the first has ended: it is
   // refused, with a note under the menu bar, not queued.
   if (printing_) {
-    QToolTip::showText(menuBar()->mapToGlobal(QPoint(0, menuBar()->height())), PrintUnderWayNote(),
-                       menuBar());
+    ShowNote(PrintUnderWayNote());
     return false;
   }
   const QScopedValueRollback busy(printing_, true);

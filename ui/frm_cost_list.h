@@ -15,7 +15,8 @@
 // entry_flow.h, the error marks in error_mark.h. Besides the menu bar's
 // three commands, the window's actions are the quotation file commands
 // (Ctrl+S, Ctrl+Shift+S, Ctrl+O), carried out by its QuotationKeeper, and
-// 客户报价单… (Ctrl+E), the OfferDialog. While the quotation has unsaved
+// 客户报价单… (Ctrl+E), the OfferDialog, and 按价格表填单价 (Ctrl+Shift+P),
+// its PriceFiller. While the quotation has unsaved
 // changes its RecoveryCopy keeps a copy of it for after a crash.
 
 #include <QMainWindow>
@@ -47,6 +48,7 @@ namespace kelvora::ui {
 class PrintService;
 class RegisterLink;
 class OfferDialog;
+class PriceFiller;
 class QuotationKeeper;
 class RecoveryCopy;
 
@@ -100,6 +102,9 @@ class FrmCostList : public QMainWindow, private SheetObserver {
   void ShowOfferDialog();
   OfferDialog& offerDialog();
 
+  // "按价格表填单价" (Ctrl+Shift+P): the unit prices from a price list.
+  PriceFiller& priceFiller() { return *priceFiller_; }
+
   // Saving and opening quotation files.
   QuotationKeeper& quotationKeeper() { return *keeper_; }
   // The copy of the unsaved sheet that a crash would leave.
@@ -129,8 +134,9 @@ class FrmCostList : public QMainWindow, private SheetObserver {
   // marks it sent. None: nothing is recorded.
   void setRegisterLink(RegisterLink* link);
 
-  // A note under the menu bar, which goes by itself: what the register
-  // did, what is due. The last one given, for tests.
+  // A note under the menu bar, which goes by itself after a while: what a
+  // command did or why it did not, what the register did, what is due. The
+  // last one stays readable here.
   void ShowNote(const QString& text);
   const QString& lastNote() const { return note_; }
   static constexpr int kNoteMilliseconds = 10000;
@@ -175,6 +181,7 @@ class FrmCostList : public QMainWindow, private SheetObserver {
   // Records the quotation as it is now: a save, or a document sent.
   void Record(bool sent);
   void ShowWaiting(int waiting);
+  PriceFiller* priceFiller_ = nullptr;
 };
 
 }  // namespace kelvora::ui

@@ -13,6 +13,17 @@ void BM_ReadLeadingNumber(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadLeadingNumber);
 
+// The margin a fixed quotation earns, from the three figures as the sheet
+// reads them.
+void BM_MarginAtPrice(benchmark::State& state) {
+  float cost = 1362;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(cost);
+    benchmark::DoNotOptimize(YuSuan::CalcMarginAtPrice(cost, 2214, 17));
+  }
+}
+BENCHMARK(BM_MarginAtPrice);
+
 void BM_ReadWholeNumber(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(ReadWholeNumber("1234.56"));
 }

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "calc/numeric_text.h"
+#include "calc/yusuan.h"
 #include "prices/fill.h"
 
 namespace kelvora::prices {
@@ -47,6 +49,27 @@ void BM_FillSheet(benchmark::State& state) {
   state.counters["rows"] = static_cast<double>(list.size());
 }
 BENCHMARK(BM_FillSheet)->Arg(10)->Arg(500)->Unit(benchmark::kMicrosecond);
+
+// One quotation re-costed as a preview does it: filled from the list on a
+// day, then the margin its unchanged quotation now earns, from the texts.
+void BM_RecostAndMargin(benchmark::State& state) {
+  const PriceList list = BigList(10);
+  CostSheet sheet;
+  for (const CostLine& line : kCostLines) {
+    sheet.SetText(line.type, std::string(line.key) + "-7");
+    sheet.SetText(line.usage, "12.5");
+  }
+  const float quote = 2214;
+  const Day days[] = {D(2026, 3, 1), D(2026, 3, 2)};
+  std::size_t i = 0;
+  for (auto _ : state) {
+    sheet.SetTexts(PlanFill(sheet, list, days[i++ % 2]).edits);
+    const float cost = NarrowToSingle(ReadLeadingNumber(sheet.Text(Field::TxtCost)));
+    const float tax = NarrowToSingle(ReadLeadingNumber(sheet.Text(Field::TxtSLv)));
+    benchmark::DoNotOptimize(YuSuan::CalcMarginAtPrice(cost, quote, tax));
+  }
+}
+BENCHMARK(BM_RecostAndMargin)->Unit(benchmark::kMicrosecond);
 
 // The lookup alone: one type on one day in a list of 1,000,000 rows.
 void BM_PriceOn(benchmark::State& state) {

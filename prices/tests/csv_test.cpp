@@ -30,6 +30,8 @@ TEST(AppendCell, QuotesWhatNeedsItAndGuardsFormulas) {
       {"-.5", "-.5", ','},
       {"-5 号", "'-5 号", ','},
       {"=a,b", "\"'=a,b\"", ','},
+      {"'=1", "''=1", ','},
+      {"'abc", "'abc", ','},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.cell);
@@ -92,9 +94,9 @@ TEST(ReadRecords, AQuoteNeverClosedEndsTheTextAtItsRecord) {
 }
 
 TEST(ReadRecords, ReadsBackEveryCellAppendCellWrites) {
-  const std::vector<std::string> cells{"",       "plain", "a,b",        "a;b",   "\"q\"",
-                                       "x\r\ny", "=1",    "+a",         "-5",    "@x",
-                                       "\ttab",  "中文",  "trailing\r", "'quote"};
+  const std::vector<std::string> cells{"",           "plain",  "a,b", "a;b", "\"q\"", "x\r\ny",
+                                       "=1",         "+a",     "-5",  "@x",  "\ttab", "中文",
+                                       "trailing\r", "'quote", "'=1", "''-x"};
   for (const char separator : {',', ';'}) {
     std::string text;
     for (std::size_t i = 0; i < cells.size(); ++i) {

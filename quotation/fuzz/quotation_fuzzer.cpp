@@ -1,6 +1,6 @@
 // Any bytes as a quotation file and as a recovery copy: the reader either
 // refuses them with a reason, leaving what it was given as it was, or gives
-// a quotation (its texts and its offer) that a save and a second read give
+// a quotation (its texts, its offer and its price date) that a save and a second read give
 // back unchanged; a recovery copy keeps its file the same way, and the
 // sheet takes the texts.
 #include <QByteArray>
@@ -75,7 +75,7 @@ Copy ReadCopy(std::string_view bytes) {
 }
 
 bool Same(const Quotation& a, const Quotation& b) {
-  return a.texts == b.texts && a.offer == b.offer;
+  return a.texts == b.texts && a.offer == b.offer && a.priceDate == b.priceDate;
 }
 
 }  // namespace

@@ -139,6 +139,18 @@ TEST(QuotationFile, RefusesBadFileTextsAndChangesNothing) {
        R"({"format": "kelvora-quotation", "version": 1, "fields": {"TxtMlv": 35}})",
        "字段 TxtMlv 的值不是文本"},
       {"a text too long", tooLong, "字段 TxtWireType 长于 65535 个字符"},
+      {"a price date that is a number",
+       R"({"format": "kelvora-quotation", "version": 1, "fields": {}, "priceDate": 20261224})",
+       "priceDate 不是文本"},
+      {"a price date that is no day",
+       R"({"format": "kelvora-quotation", "version": 1, "fields": {}, "priceDate": "2026-02-30"})",
+       "priceDate 须是 2026-12-26 这样的日期"},
+      {"a price date in another form",
+       R"({"format": "kelvora-quotation", "version": 1, "fields": {}, "priceDate": "2026/12/24"})",
+       "priceDate 须是 2026-12-26 这样的日期"},
+      {"an empty price date",
+       R"({"format": "kelvora-quotation", "version": 1, "fields": {}, "priceDate": ""})",
+       "priceDate 须是 2026-12-26 这样的日期"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -151,6 +163,23 @@ TEST(QuotationFile, RefusesBadFileTextsAndChangesNothing) {
   Quotation longest;
   std::string reason;
   EXPECT_TRUE(Parse(longestAllowed, longest, reason)) << reason;
+}
+
+TEST(QuotationFile, ThePriceDateIsAMemberOfItsOwnAndReadsBack) {
+  const QDateTime saved(QDate(2026, 12, 24), QTime(9, 0), QTimeZone(8 * 3600));
+  Quotation filled{SampleTexts(), std::nullopt, "2026-12-24"};
+  const std::string json = Serialize(filled, saved);
+  EXPECT_NE(json.find(R"(, "priceDate": "2026-12-24"})"), std::string::npos) << json;
+  Quotation read;
+  std::string reason;
+  ASSERT_TRUE(Parse(json, read, reason)) << reason;
+  EXPECT_EQ(read.priceDate, "2026-12-24");
+  EXPECT_EQ(read.texts, SampleTexts());
+  // A quotation never filled has no such member, and reads back without one.
+  const std::string plain = Serialize({SampleTexts(), std::nullopt}, saved);
+  EXPECT_EQ(plain.find("priceDate"), std::string::npos);
+  ASSERT_TRUE(Parse(plain, read, reason)) << reason;
+  EXPECT_EQ(read.priceDate, "");
 }
 
 TEST(QuotationFile, RefusesFilesItCannotTakeAndNamesThem) {

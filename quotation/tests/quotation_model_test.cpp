@@ -140,5 +140,68 @@ TEST_F(QuotationModelTest, AFileChangedElsewhereIsToldButADeletedOneIsNot) {
   EXPECT_FALSE(model.FileChangedElsewhere());
 }
 
+constexpr prices::Day D(int y, unsigned m, unsigned d) {
+  return prices::Day{std::chrono::year(y), std::chrono::month(m), std::chrono::day(d)};
+}
+
+prices::PriceList CopperList() {
+  prices::PriceList list;
+  list.Add({Row::Wire, "QZ-2 1.0", "元/kg", "48", D(2026, 12, 1), ""});
+  list.Add({Row::Wire, "QZ-2 1.0", "元/kg", "52.8", D(2026, 12, 24), ""});
+  list.Add({Row::Core, "30Q130", "元/kg", "13.8", D(2026, 12, 1), ""});
+  return list;
+}
+
+TEST_F(QuotationModelTest, FillingFromThePriceListIsAnEditThatKeepsItsDay) {
+  QuotationModel model;
+  model.SetText(Field::TxtWireType, "QZ-2 1.0");
+  model.SetText(Field::TxtWireWg, "12.5");
+  model.SetText(Field::TxtCoreType, "30Q130");
+  model.SetText(Field::TxtCoreWg, "40");
+  model.SetText(Field::TxtBsType, "ZJ-1");
+  model.SetText(Field::TxtBsPrice, "9");
+  std::string saveError;
+  ASSERT_TRUE(model.SaveTo(Path("q.kvq"), saveError)) << saveError;
+  Heard heard(model);
+
+  const prices::FillReport report = model.FillPrices(CopperList(), D(2026, 12, 24));
+  EXPECT_EQ(report.filled.size(), 2U);
+  ASSERT_EQ(report.notFound.size(), 1U);
+  EXPECT_EQ(report.notFound[0].type, "ZJ-1");
+  // 12.5 x 52.8 = 660.00, 40 x 13.8 = 552.00, the support's 9 x 0 kept.
+  EXPECT_EQ(model.sheet().Text(Field::TxtWireCost), "660.00");
+  EXPECT_EQ(model.sheet().Text(Field::TxtCoreCost), "552.00");
+  EXPECT_EQ(model.sheet().Text(Field::TxtBsPrice), "9");
+  EXPECT_EQ(model.sheet().Text(Field::TxtCost), "1212.00");
+  EXPECT_EQ(model.sheet().PanelText(4), "￥1212.00");
+  EXPECT_EQ(model.priceDate(), "2026-12-24");
+  EXPECT_EQ(heard.edited, 1);
+  EXPECT_EQ(heard.modified, (std::vector<bool>{true}));
+
+  std::string error;
+  ASSERT_TRUE(model.SaveTo(Path("q.kvq"), error)) << error;
+  QuotationModel reopened;
+  ASSERT_TRUE(reopened.Open(Path("q.kvq"), error)) << error;
+  EXPECT_EQ(reopened.priceDate(), "2026-12-24");
+  EXPECT_FALSE(reopened.Modified());
+
+  // The same prices from another day of the list change only the date,
+  // which is a change of the quotation all the same.
+  reopened.FillPrices(CopperList(), D(2026, 12, 25));
+  EXPECT_EQ(reopened.priceDate(), "2026-12-25");
+  EXPECT_TRUE(reopened.Modified());
+}
+
+TEST_F(QuotationModelTest, FillingThatFindsNothingKeepsThePriceDate) {
+  QuotationModel model;
+  model.SetText(Field::TxtWireType, "QZ-2 1.0");
+  model.FillPrices(CopperList(), D(2026, 12, 1));
+  model.SetText(Field::TxtWireType, "QZ-9");
+  const prices::FillReport report = model.FillPrices(CopperList(), D(2026, 12, 24));
+  EXPECT_TRUE(report.filled.empty());
+  EXPECT_EQ(model.priceDate(), "2026-12-01");
+  EXPECT_EQ(model.sheet().Text(Field::TxtWirePrice), "48");
+}
+
 }  // namespace
 }  // namespace kelvora::quotation

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -614,6 +615,151 @@ TEST_F(QuoteTest, AFailedFileIsOneLineNamingItAndTheOthersGoOn) {
   EXPECT_NE(errors[0].find(bad.toStdString()), std::string::npos);
   EXPECT_NE(errors[0].find("由更新的版本制作"), std::string::npos);
   EXPECT_EQ(Lines(run.out).size(), 1u);
+}
+
+// Two quotations as the window leaves them, and a price list on which the
+// copper of QZ-2 1.0 rose by 10 % (48 -> 52.8) on 2026-12-24.
+class RecostTest : public QuoteTest {
+ protected:
+  void SetUp() override {
+    a_ = Write("a.kvq", {{Field::TxtWireType, "QZ-2 1.0"},
+                         {Field::TxtWireWg, "12.5"},
+                         {Field::TxtWirePrice, "48"},
+                         {Field::TxtWireCost, "600.00"},
+                         {Field::TxtCoreType, "30Q130"},
+                         {Field::TxtCoreWg, "40"},
+                         {Field::TxtCorePrice, "12"},
+                         {Field::TxtCoreCost, "480.00"},
+                         {Field::TxtRGType, "装配"},
+                         {Field::TxtRGWg, "1"},
+                         {Field::TxtRGPrice, "150"},
+                         {Field::TxtRGCost, "150.00"},
+                         {Field::TxtCost, "1230.00"},
+                         {Field::TxtRMBCost, "2214"}});
+    b_ = Write("b.kvq", {{Field::TxtWireType, " ＱＺ-２ １.０"},  // full-width Q, Z: another type
+                         {Field::TxtWireWg, "3"},
+                         {Field::TxtWirePrice, "48"},
+                         {Field::TxtWireCost, "144.00"},
+                         {Field::TxtCoreType, "30Q130 "},
+                         {Field::TxtCoreWg, "2.5"},
+                         {Field::TxtCorePrice, "12"},
+                         {Field::TxtCoreCost, "30.00"},
+                         {Field::TxtCost, "174.00"}});
+    prices_ = dir_.filePath("价格表.csv");
+    WriteText(prices_,
+              "\xEF\xBB\xBF项目;规格;单位;单价;生效日期;来源\r\n"
+              "导线;QZ-2 1.0;元/kg;48;2026-12-01;上期所结算价 2026-12-01\r\n"
+              "导线;QZ-2 1.0;元/kg;52.8;2026-12-24;上期所结算价 2026-12-24\r\n"
+              "铁芯;30Q130;元/kg;13.8;2026-12-01;供应商报价\r\n");
+  }
+
+  void WriteText(const QString& path, std::string_view text) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(text.data(), static_cast<qint64>(text.size())),
+              static_cast<qint64>(text.size()));
+  }
+
+  quotation::Quotation Written(const QTemporaryDir& out, const char* name) {
+    quotation::Quotation saved;
+    std::string error;
+    EXPECT_TRUE(
+        quotation::ReadFile(out.filePath(QString::fromLatin1(name)).toStdString(), saved, error))
+        << error;
+    return saved;
+  }
+
+  QString a_, b_, prices_;
+};
+
+TEST_F(RecostTest, PricesRecostAFolderAsTypingTheNewPricesWould) {
+  // Figures worked out by hand: usage x unit price, the total the sum of
+  // the lines, the price total / 0.65 to cents, then x 1.17 to cents.
+  struct Case {
+    const char* day;
+    const char* file;
+    std::array<const char*, 3> prices;  // wire, core, labour
+    std::array<const char*, 3> costs;
+    const char* total;
+    const char* quote;
+  };
+  const Case kCases[] = {
+      {"2026-12-24",
+       "a.kvq",
+       {"52.8", "13.8", "150"},
+       {"660.00", "552.00", "150.00"},
+       "1362.00",
+       "2451.59"},
+      {"2026-12-23",
+       "a.kvq",
+       {"48", "13.8", "150"},
+       {"600.00", "552.00", "150.00"},
+       "1302.00",
+       "2343.6"},
+      {"2026-12-24", "b.kvq", {"48", "13.8", ""}, {"144.00", "34.50", ""}, "178.50", "321.31"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.file) + " on " + c.day);
+    QTemporaryDir out;
+    const Outcome run = Quote({"--prices", prices_, "--price-date", QString::fromLatin1(c.day),
+                               "--format", "json", "--out", out.path(), a_, b_});
+    ASSERT_EQ(run.status, kExitOk) << run.err;
+    const quotation::Quotation q = Written(out, c.file);
+    EXPECT_EQ(q.texts[Index(Field::TxtWirePrice)], c.prices[0]);
+    EXPECT_EQ(q.texts[Index(Field::TxtCorePrice)], c.prices[1]);
+    EXPECT_EQ(q.texts[Index(Field::TxtRGPrice)], c.prices[2]);
+    EXPECT_EQ(q.texts[Index(Field::TxtWireCost)], c.costs[0]);
+    EXPECT_EQ(q.texts[Index(Field::TxtCoreCost)], c.costs[1]);
+    EXPECT_EQ(q.texts[Index(Field::TxtRGCost)], c.costs[2]);
+    EXPECT_EQ(q.texts[Index(Field::TxtCost)], c.total);
+    EXPECT_EQ(q.texts[Index(Field::TxtRMBCost)], c.quote);
+    EXPECT_EQ(q.priceDate, c.day);
+  }
+}
+
+TEST_F(RecostTest, TypesNotInTheListAreSaidAndLeftAlone) {
+  const Outcome run =
+      Quote({"--prices", prices_, "--price-date", "2026-12-24", "--format", "json", a_});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  EXPECT_EQ(run.err,
+            "kelvora-quote: 报价单 " + a_.toStdString() +
+                "：已按价格表（2026-12-24）填单价：导线 QZ-2 1.0、铁芯 30Q130；价格表中没有："
+                "人工 装配\n");
+}
+
+TEST_F(RecostTest, SetsAreTypedAfterThePrices) {
+  QTemporaryDir out;
+  const Outcome run = Quote({"--prices", prices_, "--price-date", "2026-12-24", "--set",
+                             "TxtWirePrice=50", "--out", out.path(), a_});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  EXPECT_EQ(Written(out, "a.kvq").texts[Index(Field::TxtWireCost)], "625.00");
+}
+
+TEST_F(RecostTest, AListWithARefusedRowRecostsNothing) {
+  WriteText(
+      prices_,
+      "项目,规格,单价,生效日期\n导线,QZ-2 1.0,52.8,2026-12-24\n铁芯,30Q130,十三,2026-12-01\n");
+  QTemporaryDir out;
+  const Outcome run = Quote({"--prices", prices_, "--out", out.path(), a_});
+  EXPECT_EQ(run.status, kExitFileFailed);
+  EXPECT_EQ(
+      Lines(run.err),
+      (std::vector<std::string>{
+          "kelvora-quote: 价格表 " + prices_.toStdString() + "：第 3 行：单价不是数：“十三”",
+          "kelvora-quote: 价格表 " + prices_.toStdString() + "：1 行被拒，没有重算任何报价单"}));
+  EXPECT_TRUE(QDir(out.path()).isEmpty());
+}
+
+TEST_F(RecostTest, BadPriceOptionsAreRefused) {
+  EXPECT_EQ(Quote({"--prices", prices_, "--price-date", "2026-02-30", a_}).status, kExitUsage);
+  EXPECT_EQ(Quote({"--price-date", "2026-12-24", a_}).status, kExitUsage);
+  const Outcome missing = Quote({"--prices", dir_.filePath("none.csv"), a_});
+  EXPECT_EQ(missing.status, kExitFileFailed);
+  EXPECT_EQ(missing.out, "");
+  WriteText(prices_, "a,b\n1,2\n");
+  const Outcome notAList = Quote({"--prices", prices_, a_});
+  EXPECT_EQ(notAList.status, kExitFileFailed);
+  EXPECT_NE(notAList.err.find("缺少列"), std::string::npos) << notAList.err;
 }
 
 }  // namespace
