@@ -483,7 +483,9 @@ SqlRegister::Attempt SqlRegister::TryWrite(const Record& record, const std::opti
   if (latest && latestHash == hash && !forceNew) {
     // The same quotation again: nothing new, unless a draft is now sent.
     row = *latest;
-  } else if (latest && latest->status == Status::kDraft && !forceNew) {
+  } else if (latest && latest->status == Status::kDraft && !forceNew &&
+             latest->updatedBy == user_ && latest->path == record.path) {
+    // The user's own draft of the same file: the save replaces it.
     row.id = latest->id;
     row.revision = latest->revision;
     QSqlQuery u(db());
@@ -596,8 +598,10 @@ SqlRegister::Attempt SqlRegister::TryWrite(const Record& record, const std::opti
       note = std::string(CaptionOf(latest->status)) + "的第 " + std::to_string(latest->revision) +
              " 版保持不变，本次保存为第 " + std::to_string(next) + " 版";
     } else if (latest) {
-      note = "第 " + std::to_string(latest->revision) + " 版同时被 " + latest->updatedBy +
-             " 改过，本次保存为第 " + std::to_string(next) + " 版";
+      // Another's draft, or one of another file, is theirs to replace.
+      note = "第 " + std::to_string(latest->revision) + " 版是 " + latest->updatedBy +
+             (latest->path == record.path ? std::string() : "（另一文件）") +
+             "的草稿，本次保存为第 " + std::to_string(next) + " 版";
     }
   }
   if (sent && row.status == Status::kDraft) {
