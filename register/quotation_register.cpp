@@ -924,6 +924,7 @@ bool Register::SetUp(std::string_view connection, std::string_view ownerRole,
   const QString sales = QtText(salesRole);
   const QString schema = QString::fromLatin1(kPostgresSchema);
   QString name;
+  bool ok = false;
   {
     QSqlDatabase d = QSqlDatabase::addDatabase(
         QStringLiteral("QPSQL"),
@@ -932,25 +933,31 @@ bool Register::SetUp(std::string_view connection, std::string_view ownerRole,
     if (!d.open()) {
       error = "报价台账连不上：" + d.lastError().databaseText().trimmed().toStdString();
     } else {
-      QSqlQuery q(d);
-      const auto run = [&q, &error](const QString& sql) {
-        if (q.exec(sql)) return true;
-        error = "报价台账设置失败：" + q.lastError().databaseText().trimmed().toStdString();
-        return false;
-      };
-      const auto roleExists = [&q](const QString& role) {
-        q.prepare(QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = ?"));
-        q.addBindValue(role);
-        return q.exec() && q.next();
-      };
-      bool ok = true;
-      for (const QString& role : {owner, sales}) {
-        if (ok && !roleExists(role)) ok = run(QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(role));
+      ok = true;
+      {
+        QSqlQuery q(d);
+        const auto run = [&q, &error](const QString& sql) {
+          if (q.exec(sql)) return true;
+          error = "报价台账设置失败：" + q.lastError().databaseText().trimmed().toStdString();
+          return false;
+        };
+        const auto roleExists = [&q](const QString& role) {
+          q.prepare(QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = ?"));
+          q.addBindValue(role);
+          return q.exec() && q.next();
+        };
+        for (const QString& role : {owner, sales}) {
+          if (ok && !roleExists(role)) ok = run(QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(role));
+        }
+        // The schema is made as the owner, whom the one setting up must be.
+        q.prepare(QStringLiteral("SELECT pg_has_role(current_user, ?, 'MEMBER')"));
+        q.addBindValue(owner);
+        if (ok && !(q.exec() && q.next() && q.value(0).toBool()))
+          ok = run(QStringLiteral("GRANT %1 TO CURRENT_USER").arg(owner));
+        q.exec(QStringLiteral("SELECT 1 FROM pg_namespace WHERE nspname = '%1'").arg(schema));
+        if (ok && !q.next())
+          ok = run(QStringLiteral("CREATE SCHEMA %1 AUTHORIZATION %2").arg(schema, owner));
       }
-      ok = ok && run(QStringLiteral("GRANT %1 TO CURRENT_USER").arg(owner));
-      q.exec(QStringLiteral("SELECT 1 FROM pg_namespace WHERE nspname = '%1'").arg(schema));
-      if (ok && !q.next())
-        ok = run(QStringLiteral("CREATE SCHEMA %1 AUTHORIZATION %2").arg(schema, owner));
       d.close();
       if (ok) {
         // The schema made by the owner, as a register opened by it makes it.
@@ -971,15 +978,10 @@ bool Register::SetUp(std::string_view connection, std::string_view ownerRole,
         }
       }
       if (ok) error.clear();
-      QSqlDatabase::database(name, false).close();
-      if (!ok) {
-        QSqlDatabase::removeDatabase(name);
-        return false;
-      }
     }
   }
   QSqlDatabase::removeDatabase(name);
-  return error.empty();
+  return ok;
 }
 
 }  // namespace kelvora::ledger
