@@ -270,7 +270,10 @@ class Register {
                            std::int64_t rowVersion, const QDate& day) = 0;
 
   // The latest revision of each quotation that passes `filter` on `today`,
-  // newest offer first; the file text left out.
+  // newest offer first (then by number, the greater first). A list reads
+  // every row, so its rows hold only what the window shows and what a
+  // status change needs: the file text, the cost, tax and rate texts and
+  // the creation and update times are left out (Revision() has them).
   virtual std::optional<std::vector<Record>> Latest(const Filter& filter, const QDate& today,
                                                     std::string& error) = 0;
   // The sums of the latest revisions per shown status on `today`.
