@@ -138,7 +138,8 @@ std::string Utf8(const QVariant& v) {
 Status StoredStatus(const QVariant& v) {
   const QString name = v.toString();
   for (const StatusName& s : kStatusNames) {
-    if (s.shown != Shown::kExpired && name == QLatin1StringView(s.name.data(), s.name.size()))
+    if (s.shown != Shown::kExpired &&
+        name == QLatin1StringView(s.name.data(), static_cast<qsizetype>(s.name.size())))
       return static_cast<Status>(s.shown);
   }
   return Status::kDraft;
@@ -426,7 +427,13 @@ bool SqlRegister::Migrate(std::string& error) {
   }
   if (!postgres) {
     // Set only once the file is known to be ours to write.
-    if (!Exec(QStringLiteral("PRAGMA journal_mode = WAL"), error) ||
+    // WAL is kept in the file: asked again only of a file not yet in it,
+    // since the change waits for every other reader to go.
+    QSqlQuery mode(db());
+    const bool wal = mode.exec(QStringLiteral("PRAGMA journal_mode")) && mode.next() &&
+                     mode.value(0).toString() == QStringLiteral("wal");
+    mode.finish();
+    if ((!wal && !Exec(QStringLiteral("PRAGMA journal_mode = WAL"), error)) ||
         !Exec(QStringLiteral("PRAGMA synchronous = FULL"), error) ||
         !Exec(QStringLiteral("PRAGMA foreign_keys = ON"), error))
       return false;
@@ -655,14 +662,15 @@ SqlRegister::Attempt SqlRegister::TryWrite(const Record& record, const std::opti
     AddHistory(row, std::nullopt, Status::kDraft, QStringLiteral(""), at, error, ok);
     if (!ok) return fail();
     created = true;
+    const std::string done = sent ? "本次发出的是第 " : "本次保存为第 ";
     if (latest && latest->status != Status::kDraft) {
       note = std::string(CaptionOf(latest->status)) + "的第 " + std::to_string(latest->revision) +
-             " 版保持不变，本次保存为第 " + std::to_string(next) + " 版";
+             " 版保持不变，" + done + std::to_string(next) + " 版";
     } else if (latest) {
       // Another's draft, or one of another file, is theirs to replace.
       note = "第 " + std::to_string(latest->revision) + " 版是 " + latest->updatedBy +
-             (latest->path == record.path ? std::string() : "（另一文件）") +
-             "的草稿，本次保存为第 " + std::to_string(next) + " 版";
+             (latest->path == record.path ? std::string() : "（另一文件）") + "的草稿，" + done +
+             std::to_string(next) + " 版";
     }
   }
   if (sent && row.status == Status::kDraft) {

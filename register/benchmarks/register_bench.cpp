@@ -29,16 +29,11 @@ Record Sample(const std::string& number, const std::string& wireUsage = "12.5") 
   quotation::QuotationModel model;
   model.SetText(Field::TxtWireWg, wireUsage);
   model.SetText(Field::TxtCoreWg, "30");
-  quotation::Offer offer;
-  offer.customer = "Hansa Trafo GmbH";
-  offer.product = "S11-M-100/10";
-  offer.quantity = "3";
-  offer.number = number;
-  offer.date = "2026-12-01";
-  offer.remarks = "交货：30 天";
-  model.SetOffer(offer);
+  model.SetOffer(
+      {"Hansa Trafo GmbH", "S11-M-100/10", "3", "30", number, "2026-12-01", "交货：30 天"});
   std::string reason;
-  return *RecordOf(model, reason);
+  std::optional<Record> record = RecordOf(model, reason);
+  return record ? std::move(*record) : Record{};
 }
 
 // A register of kQuotations quotations, made once per run: customers,
