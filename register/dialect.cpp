@@ -24,7 +24,6 @@ QStringList SchemaOne(const QString& serialKey, const QString& big) {
                      " updated_by TEXT NOT NULL, row_version %2 NOT NULL,"
                      " UNIQUE (number, revision))")
           .arg(big),
-      QStringLiteral("CREATE INDEX revisions_offer_date ON revisions (offer_date)"),
       QStringLiteral("CREATE INDEX revisions_valid_until ON revisions (status, valid_until)"),
       // The file texts apart, so that the lists read a small table.
       QStringLiteral("CREATE TABLE revision_texts (id TEXT PRIMARY KEY REFERENCES revisions (id),"

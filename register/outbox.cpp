@@ -178,7 +178,12 @@ class Outbox::Sender : public QObject {
     return done;
   }
 
-  void Close() { register_.reset(); }
+  // On the sender's thread, before it ends: its timer and its connection.
+  void Close() {
+    delete timer;
+    timer = nullptr;
+    register_.reset();
+  }
 
   Outbox::Options options_;
   QTimer* timer = nullptr;
@@ -242,7 +247,7 @@ void Outbox::Run() {
   const int waiting = Waiting();
   if (!error.empty()) emit failed(error);
   // While any wait, again after the interval.
-  if (waiting > 0) sender_->timer->start(options_.retry);
+  if (waiting > 0 && sender_->timer) sender_->timer->start(options_.retry);
 }
 
 bool Outbox::Enqueue(Entry entry, std::string& error) {

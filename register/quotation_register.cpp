@@ -17,6 +17,7 @@
 #include <QSqlRecord>
 #include <QVariant>
 
+#include <algorithm>
 #include <map>
 
 #include "quotation/qt_text.h"
@@ -86,10 +87,6 @@ std::string ShortTime(const std::string& iso) {
   return t.isValid() ? t.toString(QStringLiteral("yyyy-MM-dd HH:mm")).toStdString() : iso;
 }
 
-Status StoredStatus(const QString& name) {
-  return StatusNamed(name.toStdString()).value_or(Status::kDraft);
-}
-
 bool Decided(Status s) {
   return s == Status::kWon || s == Status::kLost || s == Status::kCancelled;
 }
@@ -103,43 +100,103 @@ const QString kColumns = QStringLiteral(
 const QString kLatestOnly = QStringLiteral(
     "NOT EXISTS (SELECT 1 FROM revisions n WHERE n.number = r.number AND n.revision > r.revision)");
 
+// A day as the register keeps it, 2026-12-25; read by hand, since the
+// lists read three a row.
+QDate StoredDay(const QVariant& v) {
+  if (v.isNull()) return {};
+  const QString t = v.toString();
+  if (t.size() != 10 || t[4] != QChar('-') || t[7] != QChar('-')) return {};
+  int parts[3] = {0, 0, 0};
+  const int starts[3] = {0, 5, 8};
+  const int lengths[3] = {4, 2, 2};
+  for (int p = 0; p < 3; ++p) {
+    for (int i = starts[p]; i < starts[p] + lengths[p]; ++i) {
+      const char16_t c = t[i].unicode();
+      if (c < u'0' || c > u'9') return {};
+      parts[p] = parts[p] * 10 + (c - u'0');
+    }
+  }
+  return QDate(parts[0], parts[1], parts[2]);
+}
+
 std::optional<std::int64_t> OptionalMoney(const QVariant& v) {
   if (v.isNull()) return std::nullopt;
   return v.toLongLong();
 }
 
-Record ReadRow(const QSqlQuery& q) {
+// The columns the lists read: what the window shows and needs to change a
+// status, no more, since a list reads every row.
+const QString kListColumns = QStringLiteral(
+    "r.id, r.number, r.revision, r.customer, r.product, r.quantity, r.currency, r.unit_price,"
+    " r.amount, r.foreign_unit_price, r.foreign_amount, r.margin, r.offer_date, r.valid_days,"
+    " r.valid_until, r.status, r.status_note, r.sent_on, r.path, r.updated_by, r.row_version");
+
+std::string Utf8(const QVariant& v) {
+  return v.toString().toStdString();
+}
+
+Status StoredStatus(const QVariant& v) {
+  const QString name = v.toString();
+  for (const StatusName& s : kStatusNames) {
+    if (s.shown != Shown::kExpired &&
+        name == QLatin1StringView(s.name.data(), static_cast<qsizetype>(s.name.size())))
+      return static_cast<Status>(s.shown);
+  }
+  return Status::kDraft;
+}
+
+// A row of kListColumns, or of kColumns when `whole`.
+Record ReadRow(const QSqlQuery& q, bool whole) {
   Record r;
   int c = 0;
   const auto next = [&q, &c] { return q.value(c++); };
-  r.id = next().toString().toStdString();
-  r.number = next().toString().toStdString();
+  r.id = Utf8(next());
+  r.number = Utf8(next());
   r.revision = next().toInt();
-  r.customer = next().toString().toStdString();
-  r.product = next().toString().toStdString();
+  r.customer = Utf8(next());
+  r.product = Utf8(next());
   r.quantity = next().toLongLong();
-  r.currency = next().toString().toStdString();
+  r.currency = Utf8(next());
   r.unitPrice = OptionalMoney(next());
   r.amount = OptionalMoney(next());
   r.foreignUnitPrice = OptionalMoney(next());
   r.foreignAmount = OptionalMoney(next());
-  r.totalCost = next().toString().toStdString();
-  r.margin = next().toString().toStdString();
-  r.taxRate = next().toString().toStdString();
-  r.exchangeRate = next().toString().toStdString();
-  r.date = QDate::fromString(next().toString(), Qt::ISODate);
+  if (whole) r.totalCost = Utf8(next());
+  r.margin = Utf8(next());
+  if (whole) {
+    r.taxRate = Utf8(next());
+    r.exchangeRate = Utf8(next());
+  }
+  r.date = StoredDay(next());
   r.validDays = next().toInt();
-  r.validUntil = QDate::fromString(next().toString(), Qt::ISODate);
-  r.status = StoredStatus(next().toString());
-  r.statusNote = next().toString().toStdString();
-  r.sentOn = QDate::fromString(next().toString(), Qt::ISODate);
-  r.path = next().toString().toStdString();
-  r.createdAt = next().toString().toStdString();
-  r.createdBy = next().toString().toStdString();
-  r.updatedAt = next().toString().toStdString();
-  r.updatedBy = next().toString().toStdString();
+  r.validUntil = StoredDay(next());
+  r.status = StoredStatus(next());
+  r.statusNote = Utf8(next());
+  r.sentOn = StoredDay(next());
+  r.path = Utf8(next());
+  if (whole) {
+    r.createdAt = Utf8(next());
+    r.createdBy = Utf8(next());
+    r.updatedAt = Utf8(next());
+  }
+  r.updatedBy = Utf8(next());
   r.rowVersion = next().toLongLong();
   return r;
+}
+
+// Newest offer first, then by number, the greater first. A record is large:
+// the order is found on its keys, and each record moved once.
+void SortForLists(std::vector<Record>& rows) {
+  std::vector<std::size_t> order(rows.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&rows](std::size_t a, std::size_t b) {
+    if (rows[a].date != rows[b].date) return rows[a].date > rows[b].date;
+    return rows[a].number > rows[b].number;
+  });
+  std::vector<Record> sorted;
+  sorted.reserve(rows.size());
+  for (const std::size_t i : order) sorted.push_back(std::move(rows[i]));
+  rows = std::move(sorted);
 }
 
 // LIKE's pattern for a text anywhere, its wildcards taken as they are.
@@ -261,6 +318,11 @@ bool SqlRegister::OpenSqlite(const std::string& path, std::string& error, std::s
         return false;
       }
     }
+    // The lists read a large table whole: from the mapped file, without a
+    // read call for each page.
+    std::string unused;
+    Exec(QStringLiteral("PRAGMA mmap_size = 268435456"), unused);
+    Exec(QStringLiteral("PRAGMA cache_size = -32768"), unused);
     QSqlQuery check(db());
     bool good = check.exec(QStringLiteral("PRAGMA quick_check")) && check.next() &&
                 check.value(0).toString() == QStringLiteral("ok");
@@ -365,7 +427,13 @@ bool SqlRegister::Migrate(std::string& error) {
   }
   if (!postgres) {
     // Set only once the file is known to be ours to write.
-    if (!Exec(QStringLiteral("PRAGMA journal_mode = WAL"), error) ||
+    // WAL is kept in the file: asked again only of a file not yet in it,
+    // since the change waits for every other reader to go.
+    QSqlQuery mode(db());
+    const bool wal = mode.exec(QStringLiteral("PRAGMA journal_mode")) && mode.next() &&
+                     mode.value(0).toString() == QStringLiteral("wal");
+    mode.finish();
+    if ((!wal && !Exec(QStringLiteral("PRAGMA journal_mode = WAL"), error)) ||
         !Exec(QStringLiteral("PRAGMA synchronous = FULL"), error) ||
         !Exec(QStringLiteral("PRAGMA foreign_keys = ON"), error))
       return false;
@@ -432,7 +500,7 @@ std::optional<Record> SqlRegister::ReadOne(const QString& where, const QVariantL
     error.clear();
     return std::nullopt;
   }
-  Record r = ReadRow(q);
+  Record r = ReadRow(q, true);
   r.fileText = q.value(27).toString().toStdString();
   return r;
 }
@@ -483,7 +551,9 @@ SqlRegister::Attempt SqlRegister::TryWrite(const Record& record, const std::opti
   if (latest && latestHash == hash && !forceNew) {
     // The same quotation again: nothing new, unless a draft is now sent.
     row = *latest;
-  } else if (latest && latest->status == Status::kDraft && !forceNew) {
+  } else if (latest && latest->status == Status::kDraft && !forceNew &&
+             latest->updatedBy == user_ && latest->path == record.path) {
+    // The user's own draft of the same file: the save replaces it.
     row.id = latest->id;
     row.revision = latest->revision;
     QSqlQuery u(db());
@@ -592,12 +662,15 @@ SqlRegister::Attempt SqlRegister::TryWrite(const Record& record, const std::opti
     AddHistory(row, std::nullopt, Status::kDraft, QStringLiteral(""), at, error, ok);
     if (!ok) return fail();
     created = true;
+    const std::string done = sent ? "本次发出的是第 " : "本次保存为第 ";
     if (latest && latest->status != Status::kDraft) {
       note = std::string(CaptionOf(latest->status)) + "的第 " + std::to_string(latest->revision) +
-             " 版保持不变，本次保存为第 " + std::to_string(next) + " 版";
+             " 版保持不变，" + done + std::to_string(next) + " 版";
     } else if (latest) {
-      note = "第 " + std::to_string(latest->revision) + " 版同时被 " + latest->updatedBy +
-             " 改过，本次保存为第 " + std::to_string(next) + " 版";
+      // Another's draft, or one of another file, is theirs to replace.
+      note = "第 " + std::to_string(latest->revision) + " 版是 " + latest->updatedBy +
+             (latest->path == record.path ? std::string() : "（另一文件）") + "的草稿，" + done +
+             std::to_string(next) + " 版";
     }
   }
   if (sent && row.status == Status::kDraft) {
@@ -752,7 +825,8 @@ Change SqlRegister::SetStatus(std::string_view id, Status to, std::string_view n
 
 std::optional<std::vector<Record>> SqlRegister::Latest(const Filter& filter, const QDate& today,
                                                        std::string& error) {
-  QString sql = QStringLiteral("SELECT %1 FROM revisions r WHERE %2").arg(kColumns, kLatestOnly);
+  QString sql =
+      QStringLiteral("SELECT %1 FROM revisions r WHERE %2").arg(kListColumns, kLatestOnly);
   QVariantList values;
   // The database narrows, Matches() decides: one rule for both.
   if (!filter.search.empty()) {
@@ -785,7 +859,6 @@ std::optional<std::vector<Record>> SqlRegister::Latest(const Filter& filter, con
     values << QtText(NameOf(Status::kSent)) << Day(today)
            << Day(today.addDays(filter.expiringWithin));
   }
-  sql += QStringLiteral(" ORDER BY r.offer_date DESC, r.number DESC");
   QSqlQuery q(db());
   q.setForwardOnly(true);
   q.prepare(sql);
@@ -793,13 +866,16 @@ std::optional<std::vector<Record>> SqlRegister::Latest(const Filter& filter, con
   if (!Exec(q, error)) return std::nullopt;
   std::vector<Record> rows;
   while (q.next()) {
-    Record r = ReadRow(q);
+    Record r = ReadRow(q, false);
     if (Matches(r, filter, today)) rows.push_back(std::move(r));
   }
   if (q.lastError().isValid()) {
     error = Failure(q.lastError());
     return std::nullopt;
   }
+  // Sorted here: the database would sort through a temporary tree, or
+  // read the rows in the index's order, a page at a time.
+  SortForLists(rows);
   return rows;
 }
 
@@ -840,7 +916,7 @@ std::optional<std::vector<Record>> SqlRegister::Revisions(std::string_view numbe
   if (!Exec(q, error)) return std::nullopt;
   std::vector<Record> rows;
   while (q.next()) {
-    rows.push_back(ReadRow(q));
+    rows.push_back(ReadRow(q, true));
     rows.back().fileText = q.value(27).toString().toStdString();
   }
   return rows;
@@ -871,8 +947,8 @@ std::optional<std::vector<HistoryEntry>> SqlRegister::History(std::string_view n
     HistoryEntry e;
     e.revisionId = q.value(0).toString().toStdString();
     e.revision = q.value(1).toInt();
-    if (!q.value(2).isNull()) e.from = StoredStatus(q.value(2).toString());
-    e.to = StoredStatus(q.value(3).toString());
+    if (!q.value(2).isNull()) e.from = StoredStatus(q.value(2));
+    e.to = StoredStatus(q.value(3));
     e.at = q.value(4).toString().toStdString();
     e.by = q.value(5).toString().toStdString();
     e.note = q.value(6).toString().toStdString();
@@ -920,6 +996,7 @@ bool Register::SetUp(std::string_view connection, std::string_view ownerRole,
   const QString sales = QtText(salesRole);
   const QString schema = QString::fromLatin1(kPostgresSchema);
   QString name;
+  bool ok = false;
   {
     QSqlDatabase d = QSqlDatabase::addDatabase(
         QStringLiteral("QPSQL"),
@@ -928,25 +1005,31 @@ bool Register::SetUp(std::string_view connection, std::string_view ownerRole,
     if (!d.open()) {
       error = "报价台账连不上：" + d.lastError().databaseText().trimmed().toStdString();
     } else {
-      QSqlQuery q(d);
-      const auto run = [&q, &error](const QString& sql) {
-        if (q.exec(sql)) return true;
-        error = "报价台账设置失败：" + q.lastError().databaseText().trimmed().toStdString();
-        return false;
-      };
-      const auto roleExists = [&q](const QString& role) {
-        q.prepare(QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = ?"));
-        q.addBindValue(role);
-        return q.exec() && q.next();
-      };
-      bool ok = true;
-      for (const QString& role : {owner, sales}) {
-        if (ok && !roleExists(role)) ok = run(QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(role));
+      ok = true;
+      {
+        QSqlQuery q(d);
+        const auto run = [&q, &error](const QString& sql) {
+          if (q.exec(sql)) return true;
+          error = "报价台账设置失败：" + q.lastError().databaseText().trimmed().toStdString();
+          return false;
+        };
+        const auto roleExists = [&q](const QString& role) {
+          q.prepare(QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = ?"));
+          q.addBindValue(role);
+          return q.exec() && q.next();
+        };
+        for (const QString& role : {owner, sales}) {
+          if (ok && !roleExists(role)) ok = run(QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(role));
+        }
+        // The schema is made as the owner, whom the one setting up must be.
+        q.prepare(QStringLiteral("SELECT pg_has_role(current_user, ?, 'MEMBER')"));
+        q.addBindValue(owner);
+        if (ok && !(q.exec() && q.next() && q.value(0).toBool()))
+          ok = run(QStringLiteral("GRANT %1 TO CURRENT_USER").arg(owner));
+        q.exec(QStringLiteral("SELECT 1 FROM pg_namespace WHERE nspname = '%1'").arg(schema));
+        if (ok && !q.next())
+          ok = run(QStringLiteral("CREATE SCHEMA %1 AUTHORIZATION %2").arg(schema, owner));
       }
-      ok = ok && run(QStringLiteral("GRANT %1 TO CURRENT_USER").arg(owner));
-      q.exec(QStringLiteral("SELECT 1 FROM pg_namespace WHERE nspname = '%1'").arg(schema));
-      if (ok && !q.next())
-        ok = run(QStringLiteral("CREATE SCHEMA %1 AUTHORIZATION %2").arg(schema, owner));
       d.close();
       if (ok) {
         // The schema made by the owner, as a register opened by it makes it.
@@ -967,15 +1050,10 @@ bool Register::SetUp(std::string_view connection, std::string_view ownerRole,
         }
       }
       if (ok) error.clear();
-      QSqlDatabase::database(name, false).close();
-      if (!ok) {
-        QSqlDatabase::removeDatabase(name);
-        return false;
-      }
     }
   }
   QSqlDatabase::removeDatabase(name);
-  return error.empty();
+  return ok;
 }
 
 }  // namespace kelvora::ledger

@@ -15,7 +15,9 @@
 //
 // The rules of a revision:
 //   - a save records the quotation's current revision as 草稿 (draft): a
-//     draft is replaced by the next save, keeping its revision;
+//     draft is replaced by the next save of the same user and file, keeping
+//     its revision (another user's draft, or another file's, is followed by
+//     a revision of its own, so two saves racing end as two revisions);
 //   - exporting or printing the customer's document marks the revision
 //     已发出 (sent) on that day;
 //   - a revision that is no longer a draft never changes: the next save of
@@ -253,7 +255,8 @@ class Register {
   virtual std::string user() const = 0;
 
   // A save: records `record` as its quotation's current draft, under the
-  // submission id `submission` (a UUID: the same id twice records once).
+  // submission id `submission` (a UUID: the same id twice records once). A
+  // save of what the latest revision holds already records nothing new.
   virtual std::optional<Recorded> RecordSave(const Record& record, std::string_view submission,
                                              std::string& error) = 0;
   // An export or print of the customer's document: records `record` as a
@@ -267,7 +270,10 @@ class Register {
                            std::int64_t rowVersion, const QDate& day) = 0;
 
   // The latest revision of each quotation that passes `filter` on `today`,
-  // newest offer first; the file text left out.
+  // newest offer first (then by number, the greater first). A list reads
+  // every row, so its rows hold only what the window shows and what a
+  // status change needs: the file text, the cost, tax and rate texts and
+  // the creation and update times are left out (Revision() has them).
   virtual std::optional<std::vector<Record>> Latest(const Filter& filter, const QDate& today,
                                                     std::string& error) = 0;
   // The sums of the latest revisions per shown status on `today`.
