@@ -272,8 +272,9 @@ class Register {
   // The latest revision of each quotation that passes `filter` on `today`,
   // newest offer first (then by number, the greater first). A list reads
   // every row, so its rows hold only what the window shows and what a
-  // status change needs: the file text, the cost, tax and rate texts and
-  // the creation and update times are left out (Revision() has them).
+  // status change needs: the file text, the unit prices, the cost, tax and
+  // rate texts, validDays, sentOn and the creation and update times are left
+  // out (Revision() has them).
   virtual std::optional<std::vector<Record>> Latest(const Filter& filter, const QDate& today,
                                                     std::string& error) = 0;
   // The sums of the latest revisions per shown status on `today`.
