@@ -69,7 +69,7 @@ std::string SystemUser() {
 
 // What a quotation says, apart from when it was saved: a save of the same
 // quotation again records nothing new.
-QString ContentHash(const std::string& fileText) {
+QString ContentHash(std::string_view fileText) {
   quotation::Quotation q;
   std::string unused;
   QByteArray content;
@@ -964,6 +964,10 @@ bool PlainIdentifier(std::string_view name) {
 }
 
 }  // namespace
+
+bool SameQuotation(std::string_view fileText, std::string_view otherFileText) {
+  return ContentHash(fileText) == ContentHash(otherFileText);
+}
 
 std::unique_ptr<Register> Register::Open(std::string_view connection, std::string& error,
                                          std::string* notice, const Waits& waits) {

@@ -130,6 +130,11 @@ std::optional<Record> RecordOf(const quotation::Quotation& quotation, std::strin
 std::optional<Record> RecordOfFileText(std::string_view fileText, std::string_view path,
                                        std::string& reason);
 
+// Whether two quotation file texts hold the same quotation, whenever each
+// was saved: a file still as its stored revision, a save that changes
+// nothing.
+bool SameQuotation(std::string_view fileText, std::string_view otherFileText);
+
 // The settings key under which the window keeps the connection
 // (document/settings_store.h); kelvora-quote reads the same key, so both
 // use one register.
