@@ -571,12 +571,16 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
     return kExitOk;
   }
 
-  const std::string connection = RegisterConnection(
-      parser.isSet(line.registerConnection)
-          ? std::optional<std::string>(parser.value(line.registerConnection).toStdString())
-          : std::nullopt);
+  // The register's connection, read from the settings only by a run that
+  // uses the register.
+  const auto registerConnection = [&parser, &line] {
+    return RegisterConnection(
+        parser.isSet(line.registerConnection)
+            ? std::optional<std::string>(parser.value(line.registerConnection).toStdString())
+            : std::nullopt);
+  };
   if (parser.isSet(line.setUp)) {
-    return SetUpRegister(connection, parser.value(line.ownerRole).toStdString(),
+    return SetUpRegister(registerConnection(), parser.value(line.ownerRole).toStdString(),
                          parser.value(line.salesRole).toStdString(), out, err);
   }
   if (parser.isSet(line.list)) {
@@ -615,7 +619,7 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
                               QtText(quotation::NotADate("DATE"))));
       }
     }
-    return ListRegister(connection, list, out, err);
+    return ListRegister(registerConnection(), list, out, err);
   }
   if (parser.isSet(line.setStatus)) {
     const QString value = parser.value(line.setStatus);
@@ -654,7 +658,7 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
       }
       change.rowVersion = *n;
     }
-    return SetRegisterStatus(connection, change, out, err);
+    return SetRegisterStatus(registerConnection(), change, out, err);
   }
   if (parser.isSet(line.import)) {
     std::vector<std::string> files;
@@ -671,7 +675,7 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
     }
     if (files.empty() && status == kExitOk)
       return usage(QStringLiteral("--import：没有要登记的文件"));
-    const int imported = ImportFiles(connection, files, out, err);
+    const int imported = ImportFiles(registerConnection(), files, out, err);
     return imported != kExitOk ? imported : status;
   }
   const bool recording = !parser.isSet(line.noRegister);
@@ -920,7 +924,7 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
   if (!saves.empty() || !exports.empty()) {
     // Kept in the outbox first, then sent: a register away loses nothing
     // and fails nothing of the run.
-    RunRecords records(connection);
+    RunRecords records(registerConnection());
     std::string error;
     for (auto& [order, entry] : saves) {
       if (!records.Add(std::move(entry), error)) Say(err, error);

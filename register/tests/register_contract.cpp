@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QThread>
 #include <QUuid>
 
 #include "quotation/quotation_file.h"
 
-#include <barrier>
+#include <condition_variable>
+#include <mutex>
 #include <set>
-#include <thread>
 
 namespace kelvora::ledger::testing {
 
@@ -49,6 +50,35 @@ std::unique_ptr<Register> OpenOrFail(const std::string& connection) {
 }
 
 const QDate kToday(2026, 12, 10);
+
+// Opens a register on a thread of a test, one thread after the other: what
+// the threads do at once is what the test is about, not their connecting
+// (libpq's first TLS connections at once have hung under Wine).
+std::unique_ptr<Register> Opened(const std::string& connection) {
+  static std::mutex opening;
+  const std::lock_guard lock(opening);
+  return OpenOrFail(connection);
+}
+
+// Lets threads go on together once all have arrived. (libstdc++ 12's
+// std::barrier can hang where its waits have no futex, as under Wine.)
+class StartTogether {
+ public:
+  explicit StartTogether(int count) : left_(count) {}
+  void ArriveAndWait() {
+    std::unique_lock lock(mutex_);
+    if (--left_ == 0) {
+      all_.notify_all();
+      return;
+    }
+    all_.wait(lock, [this] { return left_ == 0; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable all_;
+  int left_;
+};
 
 class RegisterContract : public ::testing::Test {
  protected:
@@ -215,18 +245,24 @@ TEST_F(RegisterContract, OfTwoStatusChangesAtOnceTheSecondIsToldWhoChangedItAndT
   const Record row = Revisions(number).at(0);
   const std::string other = OtherUsersConnection(connection_);
   std::array<Change, 2> changes;
-  std::barrier start(2);
+  StartTogether start(2);
   {
-    std::jthread a([&] {
-      auto reg = OpenOrFail(connection_);
-      start.arrive_and_wait();
+    // Qt's own threads: a thread the toolkit did not start, once it has
+    // used a connection, has crashed at its end under Wine.
+    std::unique_ptr<QThread> a(QThread::create([&] {
+      auto reg = Opened(connection_);
+      start.ArriveAndWait();
       changes[0] = reg->SetStatus(row.id, Status::kWon, "", row.rowVersion, kToday);
-    });
-    std::jthread b([&] {
-      auto reg = OpenOrFail(other);
-      start.arrive_and_wait();
+    }));
+    std::unique_ptr<QThread> b(QThread::create([&] {
+      auto reg = Opened(other);
+      start.ArriveAndWait();
       changes[1] = reg->SetStatus(row.id, Status::kLost, "交期", row.rowVersion, kToday);
-    });
+    }));
+    a->start();
+    b->start();
+    a->wait();
+    b->wait();
   }
   const int done = (changes[0].outcome == Outcome::kDone) + (changes[1].outcome == Outcome::kDone);
   ASSERT_EQ(done, 1) << changes[0].error << " / " << changes[1].error;
@@ -244,23 +280,25 @@ TEST_F(RegisterContract, TwoSavesRacingForTheNextRevisionEndAsTwoRevisions) {
   Priced(model, number);
   Send(model);
   std::array<std::optional<Recorded>, 2> saves;
-  std::barrier start(2);
+  StartTogether start(2);
   {
-    std::vector<std::jthread> threads;
+    std::vector<std::unique_ptr<QThread>> threads;
     for (std::size_t i = 0; i < 2; ++i) {
-      threads.emplace_back([&, i] {
+      threads.emplace_back(QThread::create([&, i] {
         quotation::QuotationModel mine;
         Priced(mine, number, i == 0 ? "20" : "30");
         // Two people's own copies of the quotation.
         Record r = RecordOfModel(mine);
         r.path = i == 0 ? "/home/li/q.kvq" : "/home/wang/q.kvq";
-        auto reg = OpenOrFail(i == 0 ? connection_ : OtherUsersConnection(connection_));
+        auto reg = Opened(i == 0 ? connection_ : OtherUsersConnection(connection_));
         std::string error;
-        start.arrive_and_wait();
+        start.ArriveAndWait();
         saves[i] = reg->RecordSave(r, r.id, error);
         EXPECT_TRUE(saves[i]) << error;
-      });
+      }));
+      threads.back()->start();
     }
+    for (const auto& t : threads) t->wait();
   }
   ASSERT_TRUE(saves[0] && saves[1]);
   EXPECT_EQ((std::set<int>{saves[0]->revision, saves[1]->revision}), (std::set<int>{2, 3}));
@@ -325,6 +363,7 @@ TEST_F(RegisterContract, TheLatestRevisionsAreFilteredAsTheWindowFiltersThem) {
   const std::vector<Case> cases = {
       {"every latest revision", filter(nullptr), {"-6", "-5", "-4", "-3", "-1", "-2"}},
       {"the customer in any case", filter([](Filter& f) { f.customer = "HANSA"; }), {"-1", "-2"}},
+      {"a customer in Chinese", filter([](Filter& f) { f.customer = "上海"; }), {"-4", "-3"}},
       {"a wildcard of SQL is a character", filter([](Filter& f) { f.customer = "_50%"; }), {"-5"}},
       {"drafts", filter([](Filter& f) { f.shown = Shown::kDraft; }), {"-1"}},
       {"sent and still valid", filter([](Filter& f) { f.shown = Shown::kSent; }), {"-3"}},
