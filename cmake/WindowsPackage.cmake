@@ -3,13 +3,23 @@
 # the licence texts of all that is shipped. `cpack -G ZIP` in the build tree
 # makes the archive; the target `installer` makes an installer of the same
 # files (CPack's NSIS64 with our own script, cmake/nsis/NSIS.template.in).
-set(_qt_dlls Qt6::Core Qt6::Gui Qt6::Widgets Qt6::PrintSupport)
+set(_qt_dlls Qt6::Core Qt6::Gui Qt6::Widgets Qt6::PrintSupport Qt6::Sql)
 foreach(dll IN LISTS _qt_dlls)
   install(FILES $<TARGET_FILE:${dll}> DESTINATION .)
 endforeach()
 # The windows platform and the native look; printing needs no plugin.
 install(FILES $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin> DESTINATION plugins/platforms)
 install(FILES $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin> DESTINATION plugins/styles)
+# The quotation register's two drivers, and the libraries they load: SQLite,
+# libpq and the OpenSSL that libpq's TLS needs.
+install(FILES $<TARGET_FILE:Qt6::QSQLiteDriverPlugin> $<TARGET_FILE:Qt6::QPSQLDriverPlugin>
+        DESTINATION plugins/sqldrivers)
+foreach(dll sqlite3.dll libpq.dll libssl-3-x64.dll libcrypto-3-x64.dll)
+  if(NOT EXISTS ${KELVORA_QT_MINGW}/bin/${dll})
+    message(FATAL_ERROR "${dll} not found in ${KELVORA_QT_MINGW}/bin")
+  endif()
+  install(FILES ${KELVORA_QT_MINGW}/bin/${dll} DESTINATION .)
+endforeach()
 
 # Qt's own dialog texts in Chinese, found through qt.conf.
 find_file(KELVORA_QT_ZH_CN_QM qtbase_zh_CN.qm
@@ -53,7 +63,10 @@ set(_licences
     "Song-face-licence-zh.txt=${KELVORA_SONG_FACE_DOC}/license/gb/ARPHICPL.TXT"
     "Latin-face.txt=${KELVORA_LATIN_FACE_DOC}/copyright"
     "Hei-face.txt=${KELVORA_HEI_FACE_DOC}/copyright"
-    "Apache-2.0.txt=/usr/share/common-licenses/Apache-2.0")
+    "Apache-2.0.txt=/usr/share/common-licenses/Apache-2.0"
+    "SQLite.txt=${KELVORA_QT_MINGW}/share/doc/sqlite3/LICENSE.md"
+    "PostgreSQL-libpq.txt=${KELVORA_QT_MINGW}/share/doc/libpq/COPYRIGHT"
+    "OpenSSL.txt=${KELVORA_QT_MINGW}/share/doc/openssl/LICENSE.txt")
 foreach(entry IN LISTS _licences)
   string(REPLACE "=" ";" entry "${entry}")
   list(GET entry 0 _name)

@@ -1,7 +1,8 @@
 # Fails when a folder includes a header of a folder it must not use. The
-# layers: calc <- sheet <- prices <- quotation <- document <- quote; identity and
-# resources <- document; identity <- look; identity, resources, look and
-# sysinfo <- about; ui may use them all.
+# layers: calc <- sheet <- prices <- quotation <- document <- quote;
+# quotation <- register <- quote; identity and resources <- document;
+# identity <- look; identity, resources, look and sysinfo <- about; ui may
+# use them all.
 # Usage: cmake -DSOURCE_DIR=<the source tree> -P check_includes.cmake
 cmake_minimum_required(VERSION 3.25)
 set(_allowed_calc "")
@@ -12,11 +13,12 @@ set(_allowed_quotation calc sheet prices)
 set(_allowed_identity "")
 set(_allowed_resources "")
 set(_allowed_look identity)
+set(_allowed_register calc sheet prices quotation)
 set(_allowed_document calc sheet prices quotation identity resources)
-set(_allowed_quote calc sheet prices quotation document identity resources)
+set(_allowed_quote calc sheet prices quotation register document identity resources)
 set(_allowed_about identity resources look sysinfo)
-set(_allowed_ui calc sheet prices quotation document quote identity resources look about sysinfo)
-set(_folders calc sheet prices sysinfo quotation identity resources look document quote about ui)
+set(_allowed_ui calc sheet prices quotation register document quote identity resources look about sysinfo)
+set(_folders calc sheet prices sysinfo quotation register identity resources look document quote about ui)
 
 set(_faults "")
 foreach(folder IN LISTS _folders)

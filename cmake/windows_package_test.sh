@@ -54,6 +54,18 @@ mkdir "$folder/documents"
   fail "kelvora-quote --pdf failed: $(cat "$work/program.log")"
 head -c 5 "$folder/documents/new.pdf" 2>/dev/null | grep -q '%PDF-' ||
   fail "kelvora-quote --pdf wrote no document: $(ls "$folder/documents")"
+# The register's drivers and their libraries load from the package: a
+# quotation saved is listed from SQLite, and PostgreSQL's driver reaches
+# as far as the network (nothing listens on port 1).
+mkdir -p "$work/saved"
+(cd "$folder" && "$run" kelvora-quote.exe --new --set TxtWireWg=2 --offer number=PKG-1 \
+  --out "Z:${work//\//\\}\\saved" </dev/null >/dev/null 2>>"$work/program.log") ||
+  fail "kelvora-quote did not save"
+listed=$(cd "$folder" && "$run" kelvora-quote.exe --list --format csv </dev/null 2>>"$work/program.log")
+[[ $listed == *PKG-1,1,* ]] || fail "the register did not list the saved quotation: $listed"
+refused=$(cd "$folder" && "$run" kelvora-quote.exe --register "host=localhost port=1 dbname=x sslmode=require" \
+  --list </dev/null 2>&1 >/dev/null || true)
+[[ $refused == *报价台账连不上* ]] || fail "PostgreSQL's driver: $refused"
 
 (cd "$folder" && "$run" "$program") </dev/null >"$work/program.log" 2>&1 &
 pid=$!

@@ -109,13 +109,14 @@ bool QuotationModel::Open(std::string_view name, std::string_view bytes, std::st
 }
 
 bool QuotationModel::SaveTo(const std::string& path, std::string& error) {
-  const Quotation saved = Current();
-  if (!WriteFile(path, saved, error)) return false;
+  const Quotation written = Current();
+  if (!WriteFile(path, written, error)) return false;
   file_ = Absolute(path);
-  kept_ = saved;
+  kept_ = written;
   onDisk_ = Fingerprint::Of(file_);
   emit fileChanged();
   Settle();
+  emit saved();
   return true;
 }
 

@@ -107,6 +107,8 @@ class QuotationModel : public QObject {
   void fileChanged();
   // Another quotation was put in its place, opened or recovered.
   void replaced();
+  // The quotation was written to its file (SaveTo).
+  void saved();
 
  private:
   void Show(const Quotation& shown);

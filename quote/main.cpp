@@ -11,7 +11,9 @@
 #include <iostream>
 #include <memory>
 
+#include "identity/app_identity.h"
 #include "identity/toolkit_language.h"
+#include "quotation/qt_text.h"
 #include "quote/console.h"
 #include "quote/document_maker.h"
 #include "quote/quote_tool.h"
@@ -99,6 +101,8 @@ int main(int argc, char** argv) {
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
 #endif
+  // The program's data folder (the register, its outbox) is the window's.
+  QCoreApplication::setApplicationName(kelvora::quotation::QtText(kelvora::identity::kTitle));
   std::ios::sync_with_stdio(false);
   // The command line's own texts (help, usage errors) in Chinese, like ours.
   kelvora::identity::EnsureToolkitTranslations();

@@ -1,4 +1,6 @@
 #include "quote/quote_tool.h"
+#include "quote/csv_cell.h"
+#include "quote/register_commands.h"
 
 #include <QCommandLineParser>
 #include <QDateTime>
@@ -43,6 +45,31 @@
 #include "quote/document_maker.h"
 
 namespace kelvora::quote {
+
+// A cell a spreadsheet would evaluate as a formula: one that begins with
+// =, +, -, @, a tab or a carriage return, unless it is a number as the
+// sheet reads one whole ("-5", "+3", "-.5").
+bool LooksLikeAFormula(std::string_view cell) {
+  return !cell.empty() &&
+         std::string_view("=+-@\t\r").find(cell.front()) != std::string_view::npos &&
+         !ReadWholeNumber(cell);
+}
+
+// RFC 4180: a cell holding a comma, a quote or a line break is quoted, its
+// quotes doubled; records end in CRLF. A quotation comes from someone else,
+// so a cell that would be a formula is written behind an apostrophe, which
+// spreadsheets show as text.
+void AppendCsvCell(std::string& row, std::string_view cell) {
+  const bool quoted = cell.find_first_of(",\"\r\n") != std::string_view::npos;
+  if (quoted) row += '"';
+  if (LooksLikeAFormula(cell)) row += '\'';
+  for (const char c : cell) {
+    if (quoted && c == '"') row += '"';
+    row += c;
+  }
+  if (quoted) row += '"';
+}
+
 namespace {
 
 using quotation::DisplayWidth;
@@ -333,11 +360,11 @@ class Writers {
   Writers() : room_(kMaxWaiting) { pool_.setMaxThreadCount(kThreads); }
   ~Writers() { pool_.waitForDone(); }
 
-  void Add(std::size_t order, std::string path, Quotation quotation) {
+  void Add(std::size_t order, std::string path, std::string text) {
     room_.acquire();
-    pool_.start([this, order, path = std::move(path), quotation = std::move(quotation)] {
+    pool_.start([this, order, path = std::move(path), text = std::move(text)] {
       std::string error;
-      if (!quotation::WriteFile(path, quotation, error)) {
+      if (!quotation::WriteQuotationBytes(path, text, error)) {
         const std::lock_guard lock(mutex_);
         errors_.emplace(order, std::move(error));
       }
@@ -345,13 +372,10 @@ class Writers {
     });
   }
 
-  // Waits for every save; the failures, in the order they were added.
-  std::vector<std::string> Finish() {
+  // Waits for every save; the failures, by the order they were added in.
+  std::map<std::size_t, std::string> Finish() {
     pool_.waitForDone();
-    std::vector<std::string> errors;
-    for (auto& [order, error] : errors_) errors.push_back(std::move(error));
-    errors_.clear();
-    return errors;
+    return std::move(errors_);
   }
 
  private:
@@ -370,6 +394,8 @@ struct Turn {
   std::string out;
   std::string said;
   bool failed = false;
+  // The register's record of the document, once it is made.
+  std::optional<ledger::Entry> sent = {};
 };
 
 // A customer document to make: where, and of what. The sheet's model is
@@ -489,6 +515,19 @@ std::string ReadAll(std::istream& in) {
   return bytes;
 }
 
+// "draft、sent、won、lost、cancelled 或 expired"
+QString StatusNames() {
+  return Listed(ledger::kStatusNames, QStringLiteral(" 或 "));
+}
+
+// A whole number of an option, within [min, max].
+std::optional<std::int64_t> OptionNumber(const QString& text, std::int64_t min, std::int64_t max) {
+  bool ok = false;
+  const qlonglong n = text.toLongLong(&ok);
+  if (!ok || n < min || n > max) return std::nullopt;
+  return n;
+}
+
 // The command line: its options, and the parser that knows them.
 struct CommandLine {
   CommandLine();
@@ -497,6 +536,8 @@ struct CommandLine {
   QString languageNames;  // "zh、en、zh-en"
   QCommandLineOption help, newSheet, prices, priceDate, set, format, outDir, pdfDir, language,
       offer, line, lineFrom, sender;
+  QCommandLineOption registerConnection, noRegister, list, status, expiring, customer, search, from,
+      to, import, setStatus, revision, rowVersion, note, setUp, ownerRole, salesRole;
 };
 
 CommandLine::CommandLine()
@@ -541,12 +582,79 @@ CommandLine::CommandLine()
                QStringLiteral("FILE")),
       sender(QStringLiteral("sender"),
              QStringLiteral("本次改用发件方的一项 KEY（%1）。").arg(Listed(document::kSenderKeys)),
-             QStringLiteral("KEY=TEXT")) {
+             QStringLiteral("KEY=TEXT")),
+      registerConnection(
+          QStringLiteral("register"),
+          QStringLiteral("报价台账的连接：SQLite 文件（sqlite:PATH）、libpq 连接串或服务名"
+                         "（默认与窗口相同）。"),
+          QStringLiteral("CONNECTION")),
+      noRegister(QStringLiteral("no-register"),
+                 QStringLiteral("--out 与 --pdf 不登记到报价台账。")),
+      list(QStringLiteral("list"), QStringLiteral("列出台账中每份报价的最新一版。")),
+      status(QStringLiteral("status"),
+             QStringLiteral("--list 只列此状态（%1）。").arg(StatusNames()),
+             QStringLiteral("STATUS")),
+      expiring(QStringLiteral("expiring"), QStringLiteral("--list 只列 N 天内到期的已发出报价。"),
+               QStringLiteral("N")),
+      customer(QStringLiteral("customer"), QStringLiteral("--list 只列客户含 TEXT 的报价。"),
+               QStringLiteral("TEXT")),
+      search(QStringLiteral("search"),
+             QStringLiteral("--list 只列编号、客户或产品含 TEXT 的报价。"), QStringLiteral("TEXT")),
+      from(QStringLiteral("from"), QStringLiteral("--list 只列此日及以后的报价。"),
+           QStringLiteral("DATE")),
+      to(QStringLiteral("to"), QStringLiteral("--list 只列此日及以前的报价。"),
+         QStringLiteral("DATE")),
+      import(QStringLiteral("import"),
+             QStringLiteral("把每个 FILE（有客户报价的）登记到报价台账。")),
+      setStatus(QStringLiteral("set-status"),
+                QStringLiteral("设定报价 NUMBER 的状态（%1）。").arg(StatusNames()),
+                QStringLiteral("NUMBER=STATUS")),
+      revision(QStringLiteral("revision"),
+               QStringLiteral("--set-status 改第 N 版（默认最新一版）。"), QStringLiteral("N")),
+      rowVersion(QStringLiteral("row-version"),
+                 QStringLiteral("--set-status 只在该版的行版本仍是 N 时修改。"),
+                 QStringLiteral("N")),
+      note(QStringLiteral("note"), QStringLiteral("--set-status 的说明（未中标的原因、对手）。"),
+           QStringLiteral("TEXT")),
+      setUp(QStringLiteral("setup-register"),
+            QStringLiteral("在 PostgreSQL 上建立报价台账的结构和两个角色。")),
+      ownerRole(QStringLiteral("owner-role"),
+                QStringLiteral("--setup-register 的所有者角色（默认 kelvora_owner）。"),
+                QStringLiteral("ROLE"), QStringLiteral("kelvora_owner")),
+      salesRole(QStringLiteral("sales-role"),
+                QStringLiteral("--setup-register 的销售角色（默认 kelvora_sales）。"),
+                QStringLiteral("ROLE"), QStringLiteral("kelvora_sales")) {
   parser.setApplicationDescription(
       QStringLiteral("为 Kelvora 报价单（%1 文件）重新核算。").arg(QtText(quotation::kExtension)));
-  parser.addOptions(
-      {newSheet, prices, priceDate, set, format, outDir, pdfDir, language, offer, line, lineFrom,
-       sender});
+  parser.addOptions({newSheet,
+                     prices,
+                     priceDate,
+                     set,
+                     format,
+                     outDir,
+                     pdfDir,
+                     language,
+                     offer,
+                     line,
+                     lineFrom,
+                     sender,
+                     registerConnection,
+                     noRegister,
+                     list,
+                     status,
+                     expiring,
+                     customer,
+                     search,
+                     from,
+                     to,
+                     import,
+                     setStatus,
+                     revision,
+                     rowVersion,
+                     note,
+                     setUp,
+                     ownerRole,
+                     salesRole});
   parser.addPositionalArgument(QStringLiteral("FILE"),
                                QStringLiteral("要读取的报价单；- 为标准输入。"),
                                QStringLiteral("[FILE|-]..."));
@@ -586,6 +694,115 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
     out << parser.helpText().toStdString();
     return kExitOk;
   }
+
+  // The register's connection, read from the settings only by a run that
+  // uses the register.
+  const auto registerConnection = [&parser, &line] {
+    return RegisterConnection(
+        parser.isSet(line.registerConnection)
+            ? std::optional<std::string>(parser.value(line.registerConnection).toStdString())
+            : std::nullopt);
+  };
+  if (parser.isSet(line.setUp)) {
+    return SetUpRegister(registerConnection(), parser.value(line.ownerRole).toStdString(),
+                         parser.value(line.salesRole).toStdString(), out, err);
+  }
+  if (parser.isSet(line.list)) {
+    ListOptions list;
+    list.format = parser.value(format).toStdString();
+    if (!FormatNamed(parser.value(format))) {
+      return usage(
+          QStringLiteral("未知的格式“%1”：可用 %2").arg(parser.value(format), FormatNames()));
+    }
+    if (parser.isSet(line.status)) {
+      list.filter.shown = ledger::ShownNamed(parser.value(line.status).toStdString());
+      if (!list.filter.shown) {
+        return usage(QStringLiteral("--status %1：可用 %2")
+                         .arg(Cut(parser.value(line.status)), StatusNames()));
+      }
+    }
+    if (parser.isSet(line.expiring)) {
+      const auto days = OptionNumber(parser.value(line.expiring), 0, quotation::kMaxValidDays);
+      if (!days) {
+        return usage(
+            QStringLiteral("--expiring %1：%2")
+                .arg(Cut(parser.value(line.expiring)),
+                     QtText(quotation::NotWholeNumberIn("N", 0, quotation::kMaxValidDays))));
+      }
+      list.filter.expiringWithin = static_cast<int>(*days);
+    }
+    list.filter.customer = parser.value(line.customer).toStdString();
+    list.filter.search = parser.value(line.search).toStdString();
+    for (const auto& [option, day] :
+         {std::pair{&line.from, &list.filter.from}, std::pair{&line.to, &list.filter.to}}) {
+      if (!parser.isSet(*option)) continue;
+      *day = QDate::fromString(parser.value(*option), Qt::ISODate);
+      if (!day->isValid()) {
+        return usage(QStringLiteral("--%1 %2：%3")
+                         .arg(option->names().front(), Cut(parser.value(*option)),
+                              QtText(quotation::NotADate("DATE"))));
+      }
+    }
+    return ListRegister(registerConnection(), list, out, err);
+  }
+  if (parser.isSet(line.setStatus)) {
+    const QString value = parser.value(line.setStatus);
+    const qsizetype eq = value.lastIndexOf(QChar('='));
+    StatusChange change;
+    const std::optional<ledger::Status> to =
+        eq <= 0 ? std::nullopt : ledger::StatusNamed(value.mid(eq + 1).toStdString());
+    if (!to) {
+      return usage(QStringLiteral("--set-status %1：%2，状态可用 %3")
+                       .arg(Cut(value), QtText(quotation::NotShaped("NUMBER=STATUS")),
+                            Listed(std::array<ledger::StatusName, 5>{ledger::kStatusNames[0],
+                                                                     ledger::kStatusNames[1],
+                                                                     ledger::kStatusNames[2],
+                                                                     ledger::kStatusNames[3],
+                                                                     ledger::kStatusNames[4]},
+                                   QStringLiteral(" 或 "))));
+    }
+    change.number = value.left(eq).toStdString();
+    change.status = *to;
+    change.note = parser.value(line.note).toStdString();
+    if (parser.isSet(line.revision)) {
+      const auto n = OptionNumber(parser.value(line.revision), 1, 1'000'000'000);
+      if (!n) {
+        return usage(QStringLiteral("--revision %1：%2")
+                         .arg(Cut(parser.value(line.revision)),
+                              QtText(quotation::NotWholeNumberIn("N", 1, 1'000'000'000))));
+      }
+      change.revision = static_cast<int>(*n);
+    }
+    if (parser.isSet(line.rowVersion)) {
+      const auto n = OptionNumber(parser.value(line.rowVersion), 0, INT64_MAX);
+      if (!n) {
+        return usage(QStringLiteral("--row-version %1：%2")
+                         .arg(Cut(parser.value(line.rowVersion)),
+                              QtText(quotation::NotWholeNumberIn("N", 0, INT64_MAX))));
+      }
+      change.rowVersion = *n;
+    }
+    return SetRegisterStatus(registerConnection(), change, out, err);
+  }
+  if (parser.isSet(line.import)) {
+    std::vector<std::string> files;
+    std::vector<Source> sources;
+    for (const QString& file : parser.positionalArguments()) AddSources(file, sources);
+    int status = kExitOk;
+    for (const Source& source : sources) {
+      if (source.kind == Source::kNoMatch) {
+        Say(err, quotation::QuotationError(source.name, "没有相符的文件"));
+        status = kExitFileFailed;
+      } else if (source.kind == Source::kFile) {
+        files.push_back(source.name);
+      }
+    }
+    if (files.empty() && status == kExitOk)
+      return usage(QStringLiteral("--import：没有要登记的文件"));
+    const int imported = ImportFiles(registerConnection(), files, out, err);
+    return imported != kExitOk ? imported : status;
+  }
+  const bool recording = !parser.isSet(line.noRegister);
 
   const OutputFormat* chosen = FormatNamed(parser.value(format));
   if (!chosen) {
@@ -770,8 +987,13 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
     }
     priceList = std::move(read.list);
   }
+  const QDateTime stamp = quotation::SavedStampNow();
 
   int status = kExitOk;
+  // What this run records in the register: each written quotation that has
+  // an offer, then each customer document made, once its file is written.
+  std::map<std::size_t, ledger::Entry> saves;
+  std::vector<std::pair<std::size_t, ledger::Entry>> exports;
   std::optional<Writers> writers;
   if (!dir.isEmpty()) writers.emplace();
   // The reason of the first write to standard output that failed, taken
@@ -808,6 +1030,7 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
     toOut([&] { out << turn.out; });
     if (!turn.said.empty()) Say(err, turn.said);
     if (turn.failed) status = kExitFileFailed;
+    if (!turn.failed && turn.sent) exports.emplace_back(exports.size(), std::move(*turn.sent));
   };
   for (std::size_t i = 0; i < sources.size(); ++i) {
     const Source& source = sources[i];
@@ -866,8 +1089,18 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
       model->SetOffer(offer);
     }
 
+    const std::string written =
+        writers ? QFileInfo(QDir(dir).filePath(outNames[i])).absoluteFilePath().toStdString()
+                : std::string();
     if (writers) {
-      writers->Add(i, QDir(dir).filePath(outNames[i]).toStdString(), model->Current());
+      std::string text = quotation::Serialize(model->Current(), stamp);
+      if (recording && model->offer()) {
+        ledger::Entry entry;
+        entry.fileText = text;
+        entry.path = written;
+        saves.emplace(i, std::move(entry));
+      }
+      writers->Add(i, written, std::move(text));
     }
     if (!turns) {
       toOut([&] { chosen->write(out, source, model->sheet()); });
@@ -877,10 +1110,23 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
     // meanwhile on the pool, from the sheet kept until then.
     std::ostringstream printed;
     chosen->write(printed, source, model->sheet());
-    turns->Add({std::move(printed).str(), {}, false},
-               {QDir(pdf).filePath(pdfNames[i]).toStdString(),
-                model->offer() ? *model->offer() : quotation::NewOffer(now), &sender, *lang,
-                now.date(), std::move(model)});
+    const quotation::Offer offer = model->offer() ? *model->offer() : quotation::NewOffer(now);
+    Turn turn{std::move(printed).str(), {}, false};
+    if (recording) {
+      // What the customer receives is what is marked sent, once it is made.
+      Quotation exported = model->Current();
+      exported.offer = offer;
+      ledger::Entry entry;
+      entry.kind = ledger::Entry::Kind::kSent;
+      entry.fileText = quotation::Serialize(exported, stamp);
+      entry.path = !written.empty()               ? written
+                   : source.kind == Source::kFile ? model->file()
+                                                  : std::string();
+      entry.day = now.date();
+      turn.sent = std::move(entry);
+    }
+    turns->Add(std::move(turn), {QDir(pdf).filePath(pdfNames[i]).toStdString(), offer, &sender,
+                                 *lang, now.date(), std::move(model)});
     turns->Settle(told);
   }
   if (turns) turns->Finish(told);
@@ -893,10 +1139,24 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
     status = kExitFileFailed;
   }
   if (writers) {
-    for (const std::string& error : writers->Finish()) {
+    for (auto& [order, error] : writers->Finish()) {
       Say(err, error);
       status = kExitFileFailed;
+      saves.erase(order);  // a file not written was not saved
     }
+  }
+  if (!saves.empty() || !exports.empty()) {
+    // Kept in the outbox first, then sent: a register away loses nothing
+    // and fails nothing of the run.
+    RunRecords records(registerConnection());
+    std::string error;
+    for (auto& [order, entry] : saves) {
+      if (!records.Add(std::move(entry), error)) Say(err, error);
+    }
+    for (auto& [order, entry] : exports) {
+      if (!records.Add(std::move(entry), error)) Say(err, error);
+    }
+    records.Send(err);
   }
   return status;
 }

@@ -21,6 +21,10 @@ packages=(
   # the fonts of the test where fontconfig knows DejaVu alone; the traditional
   # characters the customer's document takes from the machine's faces
   fonts-dejavu-core fonts-arphic-uming
+  # the quotation register: Qt Sql's SQLite and PostgreSQL drivers, and a
+  # PostgreSQL 15 that its tests start for themselves, with TLS certificates
+  # made by openssl
+  libqt6sql6-sqlite libqt6sql6-psql postgresql-15 openssl
   # the Debian package: its dependencies computed, and checked
   dpkg-dev file lintian
 )

@@ -10,7 +10,12 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cache=${KELVORA_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kelvora}
-ready() { [ -f "$1/lib/cmake/Qt6/Qt6Config.cmake" ] && [ -f "$1/bin/Qt6Widgets.dll" ]; }
+# A Qt for MinGW with what the program needs: Widgets, and Sql with both
+# drivers and the libraries they load.
+ready() {
+  [ -f "$1/lib/cmake/Qt6/Qt6Config.cmake" ] && [ -f "$1/bin/Qt6Widgets.dll" ] &&
+    [ -f "$1/plugins/sqldrivers/qsqlpsql.dll" ] && [ -f "$1/bin/libpq.dll" ] && [ -f "$1/bin/sqlite3.dll" ]
+}
 
 src=${KELVORA_QT_MINGW:-}
 if [ -n "$src" ]; then

@@ -31,6 +31,7 @@
 #include "ui/printing.h"
 #include "ui/quotation_keeper.h"
 #include "ui/recovery_copy.h"
+#include "ui/register_link.h"
 
 namespace kelvora::ui {
 
@@ -125,6 +126,12 @@ void FrmCostList::BuildFileActions() {
   offer->setShortcut(Qt::CTRL | Qt::Key_E);
   connect(offer, &QAction::triggered, this, &FrmCostList::ShowOfferDialog);
   addAction(offer);
+  auto* ledgerWindow = new QAction(QStringLiteral("报价台账…"), this);
+  ledgerWindow->setObjectName(QStringLiteral("register"));
+  ledgerWindow->setShortcut(Qt::CTRL | Qt::Key_L);
+  connect(ledgerWindow, &QAction::triggered, this, &FrmCostList::registerRequested);
+  addAction(ledgerWindow);
+  connect(&model_, &quotation::QuotationModel::saved, this, [this] { Record(false); });
   priceFiller_ = new PriceFiller(model_, this, [this](const QString& note) { ShowNote(note); });
   auto* fillPrices = new QAction(QStringLiteral("按价格表填单价"), this);
   fillPrices->setObjectName(QStringLiteral("fillPrices"));
@@ -283,40 +290,88 @@ void FrmCostList::setPrintService(std::unique_ptr<PrintService> service) {
   printService_ = std::move(service);
 }
 
+void FrmCostList::setRegisterLink(RegisterLink* link) {
+  if (register_) disconnect(register_, nullptr, this, nullptr);
+  register_ = link;
+  if (!link) {
+    ShowWaiting(0);
+    return;
+  }
+  connect(link, &RegisterLink::waitingChanged, this, &FrmCostList::ShowWaiting);
+  connect(link, &RegisterLink::recorded, this,
+          [this](const QString& number, int, const QString& note) {
+            if (note.isEmpty() || !model_.offer()) return;
+            if (QString::fromStdString(model_.offer()->number) == number) ShowNote(note);
+          });
+  if (link->started()) ShowWaiting(link->Waiting());
+}
+
+void FrmCostList::Record(bool sent) {
+  if (!register_ || !model_.offer()) return;
+  std::string error;
+  const auto kind = sent ? ledger::Entry::Kind::kSent : ledger::Entry::Kind::kSave;
+  if (!register_->Record(model_, kind, QDate::currentDate(), error)) {
+    // The file is saved all the same; only its record in the register is
+    // lost, and the user is told.
+    ShowNote(QStringLiteral("未能记入报价台账：") + QString::fromStdString(error));
+  }
+}
+
+void FrmCostList::ShowNote(const QString& text) {
+  note_ = text;
+  QToolTip::showText(menuBar()->mapToGlobal(QPoint(0, menuBar()->height())), text, menuBar(), {},
+                     kNoteMilliseconds);
+}
+
+void FrmCostList::ShowWaiting(int waiting) {
+  const QString note = QString::fromStdString(ledger::Outbox::WaitingNote(waiting));
+  if (note.isEmpty()) {
+    if (waiting_) waiting_->hide();
+    return;
+  }
+  if (!waiting_) {
+    waiting_ = new QLabel(menuBar());
+    waiting_->setObjectName(QStringLiteral("registerWaiting"));
+    menuBar()->setCornerWidget(waiting_, Qt::TopRightCorner);
+  }
+  // Beside the menu bar as long as records wait; the whole text in its tip.
+  waiting_->setToolTip(note);
+  waiting_->setText(QStringLiteral("报价台账：%1 份待登记").arg(waiting));
+  waiting_->show();
+  if (note != note_) ShowNote(note);
+}
+
 QString FrmCostList::PrintUnderWayNote() {
   return QStringLiteral("正在打印：上一份送出之前，不能再打印。");
 }
 
 void FrmCostList::Print() {
-  PrintPage(
+  (void)PrintPage(
       [this](QPainter& painter, const QRectF& page) { DrawPage(*area_.client, painter, page); });
 }
 
-void FrmCostList::PrintPage(const std::function<void(QPainter&, const QRectF&)>& draw) {
+bool FrmCostList::PrintPage(const std::function<void(QPainter&, const QRectF&)>& draw) {
   // The window answers its events while the print service is asked, so a
   // print can be asked for again before the first has ended: it is
   // refused, with a note under the menu bar, not queued.
   if (printing_) {
     ShowNote(PrintUnderWayNote());
-    return;
+    return false;
   }
   const QScopedValueRollback busy(printing_, true);
   if (!printService_) printService_ = SystemPrintService();
   const PrintResult result = printService_->Print(JobName(), draw);
   const QString why = Explain(result);
-  if (why.isEmpty()) return;
+  if (why.isEmpty()) return true;
   look::ShowMessage(this, QMessageBox::Warning, why);
-}
-
-void FrmCostList::ShowNote(const QString& note) {
-  lastNote_ = note;
-  QToolTip::showText(menuBar()->mapToGlobal(QPoint(0, menuBar()->height())), note, menuBar());
+  return false;
 }
 
 OfferDialog& FrmCostList::offerDialog() {
   if (!offerDialog_) {
     offerDialog_ = new OfferDialog(
-        model_, [this](const PageDrawer& draw) { PrintPage(draw); }, this);
+        model_, [this](const PageDrawer& draw) { return PrintPage(draw); }, this);
+    connect(offerDialog_, &OfferDialog::documentMade, this, [this] { Record(true); });
   }
   return *offerDialog_;
 }

@@ -46,6 +46,7 @@ class AboutBox;
 namespace kelvora::ui {
 
 class PrintService;
+class RegisterLink;
 class OfferDialog;
 class PriceFiller;
 class QuotationKeeper;
@@ -93,7 +94,8 @@ class FrmCostList : public QMainWindow, private SheetObserver {
   void Print();
   static QString PrintUnderWayNote();
   // One page drawn by `draw` printed as Print prints the window.
-  void PrintPage(const std::function<void(QPainter&, const QRectF&)>& draw);
+  // True when it was printed.
+  bool PrintPage(const std::function<void(QPainter&, const QRectF&)>& draw);
 
   // "客户报价单…" (Ctrl+E): the dialog of the offer and the customer's
   // document, prefilled from the quotation each time it is shown.
@@ -102,11 +104,6 @@ class FrmCostList : public QMainWindow, private SheetObserver {
 
   // "按价格表填单价" (Ctrl+Shift+P): the unit prices from a price list.
   PriceFiller& priceFiller() { return *priceFiller_; }
-
-  // A note under the menu bar, as the window says what a command did or
-  // why it did not; the last one stays readable here.
-  void ShowNote(const QString& note);
-  const QString& lastNote() const { return lastNote_; }
 
   // Saving and opening quotation files.
   QuotationKeeper& quotationKeeper() { return *keeper_; }
@@ -132,6 +129,23 @@ class FrmCostList : public QMainWindow, private SheetObserver {
   // says.
   void setPrintService(std::unique_ptr<PrintService> service);
 
+  // The program's quotation register: each save of a quotation that has an
+  // offer is recorded there, and each customer's document made of it
+  // marks it sent. None: nothing is recorded.
+  void setRegisterLink(RegisterLink* link);
+
+  // A note under the menu bar, which goes by itself after a while: what a
+  // command did or why it did not, what the register did, what is due. The
+  // last one stays readable here.
+  void ShowNote(const QString& text);
+  const QString& lastNote() const { return note_; }
+  static constexpr int kNoteMilliseconds = 10000;
+
+ signals:
+  // 报价台账… (Ctrl+L): the register's window is asked for.
+  void registerRequested();
+
+ public:
  private:
   void BuildMenuBar();
   // Save, Save As and Open: actions of the window, on their keys.
@@ -161,8 +175,13 @@ class FrmCostList : public QMainWindow, private SheetObserver {
   QuotationKeeper* keeper_ = nullptr;
   RecoveryCopy* recovery_ = nullptr;
   OfferDialog* offerDialog_ = nullptr;  // made at its first use
+  RegisterLink* register_ = nullptr;
+  QLabel* waiting_ = nullptr;  // beside the menu bar while records wait
+  QString note_;
+  // Records the quotation as it is now: a save, or a document sent.
+  void Record(bool sent);
+  void ShowWaiting(int waiting);
   PriceFiller* priceFiller_ = nullptr;
-  QString lastNote_;
 };
 
 }  // namespace kelvora::ui

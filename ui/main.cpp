@@ -26,12 +26,15 @@
 // clang-format on
 #endif
 
+#include "document/settings_store.h"
 #include "identity/app_identity.h"
 #include "quotation/qt_text.h"
 #include "quotation/shown_text.h"
 #include "ui/font_warm_up.h"
 #include "ui/main_windows.h"
 #include "ui/program_session.h"
+#include "ui/quotation_keeper.h"
+#include "ui/register_link.h"
 #include "ui/start_up_messages.h"
 #include "ui/window_style.h"
 
@@ -126,5 +129,11 @@ int main(int argc, char** argv) {
   session.Serve([&windows](const QStringList& later) { windows.OpenFiles(later); });
   // Once the window shows: what crashed windows left unsaved.
   QTimer::singleShot(0, &windows, [&windows] { windows.ProposeRecovery(); });
+  // The register, once the window is up: nothing of it costs the start.
+  kelvora::ui::RegisterLink::Options options;
+  options.connection =
+      kelvora::document::SettingsStore().Text(kelvora::ledger::kConnectionSetting).value_or("");
+  windows.UseRegister(std::make_unique<kelvora::ui::RegisterLink>(std::move(options)),
+                      std::chrono::milliseconds(1500));
   return app.exec();
 }

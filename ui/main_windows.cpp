@@ -1,14 +1,20 @@
 #include "ui/main_windows.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <algorithm>
 
 #include "about/frm_about.h"
+#include "quotation/qt_text.h"
+#include "quotation/quotation_file.h"
 #include "ui/frm_cost_list.h"
 #include "ui/quotation_keeper.h"
 #include "ui/recovery_copy.h"
+#include "ui/register_link.h"
+#include "ui/register_window.h"
 
 namespace kelvora::ui {
 
@@ -16,6 +22,81 @@ MainWindows::MainWindows() : delay_(RecoveryCopy::kDelay) {}
 
 MainWindows::~MainWindows() {
   for (FrmCostList* window : std::vector<FrmCostList*>(windows_)) delete window;
+  delete registerWindow_;
+}
+
+void MainWindows::UseRegister(std::unique_ptr<RegisterLink> link, std::chrono::milliseconds delay) {
+  link_ = std::move(link);
+  for (FrmCostList* window : windows_) window->setRegisterLink(link_.get());
+  QTimer::singleShot(delay, this, [this] {
+    if (!link_) return;
+    link_->Start();
+    TellExpiring();
+  });
+}
+
+void MainWindows::TellExpiring() {
+  const QDate today = QDate::currentDate();
+  link_->Ask(this,
+             [this, today](ledger::Register* reg, const std::string&,
+                           bool& failed) -> std::function<void()> {
+               if (!reg) return {};
+               std::string error;
+               const std::optional<int> count = reg->ExpiringCount(kExpiringDays, today, error);
+               failed = !count;
+               if (!count || *count == 0) return {};
+               return [this, n = *count] {
+                 if (windows_.empty()) return;
+                 windows_.front()->ShowNote(
+                     QStringLiteral("%1 份报价 %2 天内到期").arg(n).arg(kExpiringDays));
+               };
+             });
+}
+
+RegisterWindow* MainWindows::ShowRegister() {
+  if (!link_) return nullptr;
+  if (!registerWindow_) {
+    registerWindow_ = new RegisterWindow(*link_);
+    connect(registerWindow_, &RegisterWindow::openRequested, this,
+            [this](const ledger::Record& revision) { OpenRevision(revision); });
+  }
+  registerWindow_->Reload();
+  registerWindow_->show();
+  registerWindow_->raise();
+  registerWindow_->activateWindow();
+  return registerWindow_;
+}
+
+FrmCostList* MainWindows::OpenRevision(const ledger::Record& revision) {
+  const QString path = quotation::QtText(revision.path);
+  bool fileHoldsIt = false;
+  if (!path.isEmpty()) {
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+      fileHoldsIt = file.readAll() == QByteArray::fromStdString(revision.fileText);
+    }
+  }
+  if (fileHoldsIt) {
+    for (FrmCostList* window : windows_) {
+      if (window->model().file() == revision.path) {
+        window->Open();
+        return window;
+      }
+    }
+    FrmCostList& window =
+        windows_.size() == 1 && windows_.front()->HoldsNothing() ? *windows_.front() : Add();
+    window.quotationKeeper().Open(path);
+    return &window;
+  }
+  quotation::Quotation stored;
+  std::string reason;
+  if (!quotation::Parse(revision.fileText, stored, reason)) return nullptr;
+  FrmCostList& window =
+      windows_.size() == 1 && windows_.front()->HoldsNothing() ? *windows_.front() : Add();
+  // An unsaved sheet of its own, belonging to no file.
+  window.quotationKeeper().Recovered(stored, QString());
+  window.Open();
+  return &window;
 }
 
 about::AboutBox& MainWindows::aboutBox() {
@@ -38,6 +119,8 @@ FrmCostList& MainWindows::Add() {
     windows_.erase(std::remove(windows_.begin(), windows_.end(), window), windows_.end());
   });
   windows_.push_back(window);
+  window->setRegisterLink(link_.get());
+  connect(window, &FrmCostList::registerRequested, this, [this] { ShowRegister(); });
   if (setUp_) setUp_(*window);
   window->Open();
   return *window;

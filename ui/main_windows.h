@@ -29,9 +29,15 @@ namespace kelvora::about {
 class AboutBox;
 }
 
+namespace kelvora::ledger {
+struct Record;
+}
+
 namespace kelvora::ui {
 
 class FrmCostList;
+class RegisterLink;
+class RegisterWindow;
 
 class MainWindows : public QObject {
   Q_OBJECT
@@ -71,11 +77,30 @@ class MainWindows : public QObject {
   // The one about box of the run, made at its first use.
   about::AboutBox& aboutBox();
 
+  // The quotation register of the run, which every window records to; none
+  // until UseRegister. Started `delay` later (once the first window is up):
+  // it then sends what waits, and the first window says how many offers
+  // expire within the week ("3 份报价 7 天内到期").
+  void UseRegister(std::unique_ptr<RegisterLink> link, std::chrono::milliseconds delay);
+  RegisterLink* registerLink() { return link_.get(); }
+  // The one register window of the run (报价台账…), shown and its rows read.
+  RegisterWindow* ShowRegister();
+  // Opens a stored revision: its file when that still holds what was
+  // recorded, else its stored text as an unsaved sheet, in a window of its
+  // own (or the one that already has the file).
+  FrmCostList* OpenRevision(const ledger::Record& revision);
+  // How many days ahead the start-up note looks.
+  static constexpr int kExpiringDays = 7;
+
   // How far a new window lies from the last one opened.
   static constexpr int kOffset = 30;
 
  private:
+  void TellExpiring();
+
   std::unique_ptr<about::AboutBox> aboutBox_;
+  std::unique_ptr<RegisterLink> link_;
+  RegisterWindow* registerWindow_ = nullptr;
   std::vector<FrmCostList*> windows_;  // each deletes itself when closed
   std::chrono::milliseconds delay_;
   std::function<void(FrmCostList&)> setUp_;

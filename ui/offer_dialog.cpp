@@ -571,6 +571,7 @@ bool OfferDialog::ExportPdf() {
   if (!senderKept) said += QStringLiteral("\n发件方未保存");
   Say(said, !senderKept);
   TellSettingsFailure();
+  emit documentMade();
   return true;
 }
 
@@ -582,7 +583,12 @@ bool OfferDialog::PrintDocument() {
     return false;
   }
   const document::Content page = *content;
-  print_([page](QPainter& painter, const QRectF& area) { document::Paint(painter, page, area); });
+  if (!print_([page](QPainter& painter, const QRectF& area) {
+        document::Paint(painter, page, area);
+      })) {
+    return false;
+  }
+  emit documentMade();
   return true;
 }
 

@@ -36,8 +36,9 @@ class OfferDialog : public QDialog {
   Q_OBJECT
 
  public:
-  // Prints one page through the window's print service, with its messages.
-  using Printer = std::function<void(const PageDrawer& draw)>;
+  // Prints one page through the window's print service, with its messages;
+  // true when it was printed.
+  using Printer = std::function<bool(const PageDrawer& draw)>;
 
   // The offer of `model`'s quotation, its figures at export or print.
   OfferDialog(quotation::QuotationModel& model, Printer print, QWidget* parent);
@@ -56,6 +57,12 @@ class OfferDialog : public QDialog {
   // What the dialog says under its fields: the last refusal or result.
   QString note() const;
 
+ signals:
+  // The customer's document was exported or printed: the quotation as it
+  // is now was sent.
+  void documentMade();
+
+ public:
   // The save dialog, which tests replace: the path chosen, empty when
   // cancelled.
   using PdfChooser = std::function<QString(const QString& suggested)>;

@@ -11,6 +11,8 @@ program=$1
 runner=${2:-}
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
+# The register the documents are recorded in is the test's own.
+export XDG_DATA_HOME=$out/data
 fail() { echo "FAIL: $*"; exit 1; }
 
 # Under Wine the folder is named as Windows names it.

@@ -1,0 +1,387 @@
+// The quotation register from the window: a save records a draft, the
+// customer's document marks it sent, a save after that is a new revision
+// and says so; the register window finds, marks, sets statuses, opens and
+// exports its rows; records wait in the outbox while the register is away;
+// the start says which offers expire this week. All on real SQLite files.
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+#include <string>
+
+#include "quotation/quotation_file.h"
+#include "register/quotation_register.h"
+#include "ui/frm_cost_list.h"
+#include "ui/main_windows.h"
+#include "ui/offer_dialog.h"
+#include "ui/quotation_keeper.h"
+#include "ui/register_link.h"
+#include "ui/register_window.h"
+#include "ui/tests/window_fixture.h"
+
+using kelvora::Field;
+namespace ledger = kelvora::ledger;
+namespace quotation = kelvora::quotation;
+using kelvora::ui::FrmCostList;
+using kelvora::ui::MainWindows;
+using kelvora::ui::RegisterLink;
+using kelvora::ui::RegisterTable;
+using kelvora::ui::RegisterWindow;
+
+namespace {
+
+constexpr int kWait = 20000;
+
+// A quotation the document may be made of: a price, and an offer numbered
+// `number`, made `daysAgo` days before today and valid `validDays`.
+quotation::Quotation Priced(const std::string& number, const std::string& customer, int daysAgo = 0,
+                            int validDays = 30) {
+  quotation::Offer offer = quotation::NewOffer(QDateTime::currentDateTime());
+  offer.number = number;
+  offer.customer = customer;
+  offer.product = "S11-M-" + number;
+  offer.quantity = "2";
+  offer.validDays = std::to_string(validDays);
+  offer.date = QDate::currentDate().addDays(-daysAgo).toString(Qt::ISODate).toStdString();
+  quotation::Quotation q{quotation::StartUpTexts(), offer};
+  q.texts[kelvora::Index(Field::TxtRMBCost)] = "864";
+  q.texts[kelvora::Index(Field::TxtWhj)] = "125.22";
+  return q;
+}
+
+std::string FileText(const quotation::Quotation& q) {
+  return quotation::Serialize(q, QDateTime::currentDateTime());
+}
+
+}  // namespace
+
+class RegisterWindowTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<QTemporaryDir> dir_;
+  std::unique_ptr<MainWindows> windows_;
+
+  std::string connection() const {
+    return "sqlite:" + dir_->filePath(QStringLiteral("台账.sqlite")).toStdString();
+  }
+  std::unique_ptr<ledger::Register> OpenRegister() const {
+    std::string error;
+    auto reg = ledger::Register::Open(connection(), error);
+    if (!reg) qWarning("%s", error.c_str());
+    return reg;
+  }
+  // The program's windows with a register of their own, started at once.
+  FrmCostList& Start(std::string connection = {}) {
+    windows_ = std::make_unique<MainWindows>();
+    windows_->setWindowSetUp([this](FrmCostList& window) {
+      window.quotationKeeper().setFileChooser(
+          [this](kelvora::ui::QuotationKeeper::Choice, const QString&) {
+            return dir_->filePath(QStringLiteral("q.kvq"));
+          });
+      window.offerDialog().setPdfChooser(
+          [this](const QString&) { return dir_->filePath(QStringLiteral("q.pdf")); });
+    });
+    FrmCostList& window = windows_->Add();
+    RegisterLink::Options options;
+    options.connection = connection.empty() ? this->connection() : connection;
+    options.outboxFolder = dir_->filePath(QStringLiteral("outbox")).toStdString();
+    options.retry = std::chrono::milliseconds(100);
+    options.waits.connectSeconds = 1;
+    windows_->UseRegister(std::make_unique<RegisterLink>(options), std::chrono::milliseconds(0));
+    return window;
+  }
+  // Records `q` as a save, then as sent when `sent`.
+  void Keep(ledger::Register& reg, const quotation::Quotation& q, bool sent) {
+    std::string error;
+    auto record = ledger::RecordOfFileText(FileText(q), "", error);
+    QVERIFY2(record, error.c_str());
+    if (sent) {
+      QVERIFY2(reg.RecordSent(*record, QDate::currentDate(),
+                              QUuid::createUuid().toString().toStdString(), error),
+               error.c_str());
+    } else {
+      QVERIFY2(reg.RecordSave(*record, QUuid::createUuid().toString().toStdString(), error),
+               error.c_str());
+    }
+  }
+  RegisterWindow* ShowRegister() {
+    RegisterWindow* shown = windows_->ShowRegister();
+    if (shown) QSignalSpy(shown, &RegisterWindow::loaded).wait(kWait);
+    return shown;
+  }
+
+ private slots:
+  void init() {
+    QStandardPaths::setTestModeEnabled(true);
+    dir_ = std::make_unique<QTemporaryDir>();
+  }
+  void cleanup() {
+    windows_.reset();
+    dir_.reset();
+  }
+
+  // Save, export, save again: a draft, sent, then a second revision and
+  // the note that says so.
+  void aSentRevisionStaysAndTheNextSaveIsTheNext() {
+    FrmCostList& window = Start();
+    window.quotationKeeper().Recovered(Priced("Q-1", "华东电力"), QString());
+    QVERIFY(window.quotationKeeper().Save());
+    std::string error;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+          auto reg = OpenRegister();
+          auto latest = reg ? reg->LatestOf("Q-1", error) : std::nullopt;
+          return latest && latest->status == ledger::Status::kDraft && latest->revision == 1;
+        }(),
+        kWait);
+
+    window.offerDialog().Prefill();
+    QVERIFY2(window.offerDialog().ExportPdf(), qPrintable(window.offerDialog().note()));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+          auto reg = OpenRegister();
+          auto latest = reg ? reg->LatestOf("Q-1", error) : std::nullopt;
+          return latest && latest->status == ledger::Status::kSent;
+        }(),
+        kWait);
+
+    window.model().SetText(Field::TxtRMBCost, "900");
+    QVERIFY(window.quotationKeeper().Save());
+    QTRY_COMPARE_WITH_TIMEOUT(window.lastNote(),
+                              QStringLiteral("已发出的第 1 版保持不变，本次保存为第 2 版"), kWait);
+    auto reg = OpenRegister();
+    auto revisions = reg->Revisions("Q-1", error);
+    QVERIFY(revisions);
+    QCOMPARE(revisions->size(), std::size_t{2});
+    QCOMPARE((*revisions)[0].status, ledger::Status::kSent);
+    QCOMPARE((*revisions)[1].status, ledger::Status::kDraft);
+  }
+
+  // A quotation without an offer is saved and records nothing.
+  void aSheetWithoutAnOfferRecordsNothing() {
+    FrmCostList& window = Start();
+    QVERIFY(window.quotationKeeper().Save());
+    QTest::qWait(200);
+    std::string error;
+    auto rows = OpenRegister()->Latest({}, QDate::currentDate(), error);
+    QVERIFY(rows);
+    QVERIFY(rows->empty());
+    QVERIFY(window.lastNote().isEmpty());
+  }
+
+  // While the register does not answer, the save goes on, the records wait
+  // and the window says so; once it answers they are recorded, once.
+  void recordsWaitWhileTheRegisterIsAway() {
+    // A PostgreSQL that is not there: nothing listens on port 1.
+    FrmCostList& window = Start("host=127.0.0.1 port=1 dbname=none connect_timeout=1");
+    window.quotationKeeper().Recovered(Priced("Q-9", "远方客户"), QString());
+    QVERIFY(window.quotationKeeper().Save());
+    QTRY_VERIFY_WITH_TIMEOUT(window.lastNote().startsWith(QStringLiteral("报价台账暂时连不上")),
+                             kWait);
+    QCOMPARE(window.lastNote(), QStringLiteral("报价台账暂时连不上：已记下 1 份，连上后自动登记"));
+    auto* waiting = window.menuBar()->findChild<QLabel*>(QStringLiteral("registerWaiting"));
+    QVERIFY(waiting && waiting->isVisibleTo(&window));
+
+    windows_->registerLink()->SetConnection(connection());
+    QTRY_VERIFY_WITH_TIMEOUT(!waiting->isVisibleTo(&window), kWait);
+    std::string error;
+    auto revisions = OpenRegister()->Revisions("Q-9", error);
+    QVERIFY(revisions);
+    QCOMPARE(revisions->size(), std::size_t{1});
+  }
+
+  // The first window says once how many offers expire within the week.
+  void theStartSaysWhatExpiresThisWeek() {
+    {
+      auto reg = OpenRegister();
+      Keep(*reg, Priced("E-1", "甲", 25, 30), true);   // valid 5 more days
+      Keep(*reg, Priced("E-2", "乙", 28, 30), true);   // 2 more days
+      Keep(*reg, Priced("E-3", "丙", 40, 30), true);   // expired
+      Keep(*reg, Priced("E-4", "丁", 1, 30), true);    // a month yet
+      Keep(*reg, Priced("E-5", "戊", 25, 30), false);  // a draft is not due
+    }
+    FrmCostList& window = Start();
+    QTRY_COMPARE_WITH_TIMEOUT(window.lastNote(), QStringLiteral("2 份报价 7 天内到期"), kWait);
+  }
+
+  // The table: the latest revision of each, found as one types, filtered
+  // by status, marked when due, greyed when expired, summed at the foot.
+  void theTableFindsMarksAndSums() {
+    {
+      auto reg = OpenRegister();
+      Keep(*reg, Priced("T-1", "华东电力", 25, 30), true);
+      Keep(*reg, Priced("T-2", "华北电网", 40, 30), true);
+      Keep(*reg, Priced("T-3", "=HYPERLINK(1)", 0, 30), false);
+    }
+    Start();
+    RegisterWindow* shown = ShowRegister();
+    QVERIFY(shown);
+    RegisterTable& table = shown->table();
+    QCOMPARE(table.rowCount(), 3);
+
+    auto* search = shown->findChild<QLineEdit*>(QStringLiteral("search"));
+    kelvora::ui::testing::TypeText(search, QStringLiteral("华东"));
+    QCOMPARE(table.rowCount(), 1);
+    QCOMPARE(table.RecordAt(0).number, std::string("T-1"));
+    // Due within the week: marked.
+    QVERIFY(table.data(table.index(0, 0), Qt::BackgroundRole).isValid());
+    search->clear();
+    QCOMPARE(table.rowCount(), 3);
+
+    auto* status = shown->findChild<QComboBox*>(QStringLiteral("status"));
+    status->setCurrentIndex(status->findText(QStringLiteral("已过期")));
+    QCOMPARE(table.rowCount(), 1);
+    QCOMPARE(table.RecordAt(0).number, std::string("T-2"));
+    QVERIFY(table.data(table.index(0, 0), Qt::ForegroundRole).isValid());
+    QCOMPARE(table.data(table.index(0, RegisterTable::kStatus), Qt::DisplayRole).toString(),
+             QStringLiteral("已过期"));
+    QVERIFY(shown->Foot().contains(QStringLiteral("已过期 1 份")));
+    status->setCurrentIndex(0);
+
+    // Sorted both ways, and kept so while the filter changes.
+    table.sort(RegisterTable::kCustomer, Qt::AscendingOrder);
+    const std::string first = table.RecordAt(0).customer;
+    table.sort(RegisterTable::kCustomer, Qt::DescendingOrder);
+    QCOMPARE(table.RecordAt(2).customer, first);
+    kelvora::ui::testing::TypeText(search, QStringLiteral("电"));
+    QCOMPARE(table.rowCount(), 2);
+    QCOMPARE(table.RecordAt(0).customer, std::string("华北电网"));
+    search->clear();
+
+    // The CSV of the visible rows: the mark of UTF-8, the headings, the
+    // formula written as text.
+    const QString csv = dir_->filePath(QStringLiteral("台账.csv"));
+    QVERIFY(shown->ExportCsv(csv));
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    QVERIFY(bytes.contains(QStringLiteral("编号,版次,客户").toUtf8()));
+    QVERIFY(bytes.contains("'=HYPERLINK(1)"));
+    QCOMPARE(bytes.count("\r\n"), 4);
+  }
+
+  // Statuses from the context menu's commands: 未中标 wants its reason; a
+  // change someone else made first is said, with who made it.
+  void statusesAreSetAndAChangeMadeFirstIsSaid() {
+    {
+      auto reg = OpenRegister();
+      Keep(*reg, Priced("S-1", "甲", 0, 30), true);
+    }
+    Start();
+    RegisterWindow* shown = ShowRegister();
+    QVERIFY(shown);
+    QStringList said;
+    shown->say = [&said](const QString& text) { said << text; };
+
+    shown->askReason = [] { return std::optional<QString>(); };  // cancelled
+    shown->SetStatusOf(0, ledger::Status::kLost);
+    QTest::qWait(100);
+    QCOMPARE(shown->table().RecordAt(0).status, ledger::Status::kSent);
+
+    shown->askReason = [] { return std::optional<QString>(QStringLiteral("价格高于对手")); };
+    QSignalSpy done(shown, &RegisterWindow::done);
+    shown->SetStatusOf(0, ledger::Status::kLost);
+    QVERIFY(done.wait(kWait));
+    QCOMPARE(shown->table().RecordAt(0).status, ledger::Status::kLost);
+    QCOMPARE(shown->table().RecordAt(0).statusNote, std::string("价格高于对手"));
+
+    // Someone else sets it first; this window still holds the older row.
+    {
+      auto reg = OpenRegister();
+      std::string error;
+      const auto latest = reg->LatestOf("S-1", error);
+      QVERIFY(latest);
+      QCOMPARE(reg->SetStatus(latest->id, ledger::Status::kCancelled, "", -1, QDate::currentDate())
+                   .outcome,
+               ledger::Outcome::kDone);
+    }
+    shown->SetStatusOf(0, ledger::Status::kWon);
+    QVERIFY(done.wait(kWait));
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said[0].contains(QStringLiteral("作废")), qPrintable(said[0]));
+    QTRY_COMPARE_WITH_TIMEOUT(shown->table().RecordAt(0).status, ledger::Status::kCancelled, kWait);
+  }
+
+  // A double-click opens the file while it holds what was recorded, else
+  // the stored revision as an unsaved sheet.
+  void aRevisionOpensFromItsFileOrFromWhatWasStored() {
+    FrmCostList& window = Start();
+    window.quotationKeeper().Recovered(Priced("O-1", "甲"), QString());
+    QVERIFY(window.quotationKeeper().Save());
+    const std::string file = window.model().file();
+    std::string error;
+    std::optional<ledger::Record> latest;
+    QTRY_VERIFY_WITH_TIMEOUT((latest = OpenRegister()->LatestOf("O-1", error)).has_value(), kWait);
+    const auto revision = OpenRegister()->Revision(latest->id, error);
+    QVERIFY(revision);
+
+    // The same file, held by a window already: that window.
+    QCOMPARE(windows_->OpenRevision(*revision), &window);
+
+    // The file has changed since: the stored text, unsaved, in a window
+    // of its own.
+    quotation::Quotation other = Priced("O-1", "乙");
+    QVERIFY(quotation::WriteFile(file, other, error));
+    FrmCostList* opened = windows_->OpenRevision(*revision);
+    QVERIFY(opened && opened != &window);
+    QVERIFY(!opened->model().HasFile());
+    QVERIFY(opened->model().Modified());
+    QCOMPARE(opened->model().offer()->customer, std::string("甲"));
+  }
+
+  // A folder of quotation files: those with an offer recorded, the others
+  // named.
+  void aFolderOfFilesIsImported() {
+    QDir folder(dir_->filePath(QStringLiteral("旧报价")));
+    QVERIFY(folder.mkpath(QStringLiteral(".")));
+    std::string error;
+    QVERIFY(quotation::WriteFile(folder.filePath(QStringLiteral("a.kvq")).toStdString(),
+                                 Priced("I-1", "甲"), error));
+    QVERIFY(quotation::WriteFile(folder.filePath(QStringLiteral("b.KVQ")).toStdString(),
+                                 Priced("I-2", "乙"), error));
+    QVERIFY(quotation::WriteFile(folder.filePath(QStringLiteral("无报价.kvq")).toStdString(),
+                                 {quotation::StartUpTexts(), std::nullopt}, error));
+    QFile other(folder.filePath(QStringLiteral("notes.txt")));
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.close();
+
+    Start();
+    RegisterWindow* shown = ShowRegister();
+    QVERIFY(shown);
+    QStringList said;
+    shown->say = [&said](const QString& text) { said << text; };
+    QSignalSpy done(shown, &RegisterWindow::done);
+    shown->ImportFolder(folder.path());
+    QVERIFY(done.wait(kWait));
+    QCOMPARE(said.size(), 1);
+    QCOMPARE(said[0], QStringLiteral("已登记 2 份报价文件；1 份没有客户报价，未登记：无报价.kvq"));
+    QTRY_COMPARE_WITH_TIMEOUT(shown->table().rowCount(), 2, kWait);
+  }
+
+  // Ctrl+L shows the one register window.
+  void ctrlLShowsTheOneRegisterWindow() {
+    FrmCostList& window = Start();
+    auto* action = window.findChild<QAction*>(QStringLiteral("register"));
+    QVERIFY(action);
+    QCOMPARE(action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
+    action->trigger();
+    auto* shown = window.findChild<RegisterWindow*>();
+    QVERIFY(!shown);  // a window of its own, not the sheet's child
+    RegisterWindow* first = windows_->ShowRegister();
+    action->trigger();
+    QCOMPARE(windows_->ShowRegister(), first);
+    QVERIFY(first->isVisible());
+  }
+};
+
+QTEST_MAIN(RegisterWindowTest)
+#include "register_window_test.moc"
