@@ -1,13 +1,11 @@
 #include "register/recost.h"
 
-#include <QDateTime>
 
 #include <cmath>
 
 #include "calc/numeric_error.h"
 #include "calc/numeric_text.h"
 #include "calc/yusuan.h"
-#include "quotation/quotation_file.h"
 #include "quotation/quotation_model.h"
 
 namespace kelvora::ledger {
@@ -52,7 +50,6 @@ Recosted Recost(const Record& record, std::string_view fileText, const prices::P
     }
   }
   r.belowFloor = r.marginNow && *r.marginNow < floor;
-  r.fileText = quotation::Serialize(model.Current(), quotation::SavedStampNow());
   return r;
 }
 

@@ -33,7 +33,6 @@ struct Recosted {
   std::optional<double> marginNow;   // none: no figure (no quotation, an error mark)
   bool belowFloor = false;           // marginNow under the floor
   prices::FillReport filled;
-  std::string fileText;  // the re-costed quotation as its file would hold it
   std::string error;     // the stored text could not be read: nothing else is set
 };
 
