@@ -598,19 +598,23 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
     return kExitOk;
   }
 
-  const std::string connection = RegisterConnection(
-      parser.isSet(line.registerConnection)
-          ? std::optional<std::string>(parser.value(line.registerConnection).toStdString())
-          : std::nullopt);
+  // The register's connection, read from the settings only by a run that
+  // uses the register.
+  const auto registerConnection = [&parser, &line] {
+    return RegisterConnection(
+        parser.isSet(line.registerConnection)
+            ? std::optional<std::string>(parser.value(line.registerConnection).toStdString())
+            : std::nullopt);
+  };
   if (parser.isSet(line.setUp)) {
-    return SetUpRegister(connection, parser.value(line.ownerRole).toStdString(),
+    return SetUpRegister(registerConnection(), parser.value(line.ownerRole).toStdString(),
                          parser.value(line.salesRole).toStdString(),
                          parser.value(line.priceRole).toStdString(), out, err);
   }
   if (parser.isSet(line.apply) && !parser.isSet(line.importPrices))
     return usage(QStringLiteral("--apply 须与 --import-prices 同用"));
   if (parser.isSet(line.importPrices)) {
-    return ImportPrices(connection, parser.value(line.importPrices).toStdString(),
+    return ImportPrices(registerConnection(), parser.value(line.importPrices).toStdString(),
                         parser.isSet(line.apply), out, err);
   }
   if (parser.isSet(line.exportPrices) || parser.isSet(line.recost)) {
@@ -624,7 +628,7 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
       }
       day = *read;
     }
-    if (parser.isSet(line.exportPrices)) return ExportPrices(connection, day, out, err);
+    if (parser.isSet(line.exportPrices)) return ExportPrices(registerConnection(), day, out, err);
     bool number = false;
     const double floor = parser.value(line.marginFloor).toDouble(&number);
     if (!number || !std::isfinite(floor))
@@ -633,7 +637,7 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
     if (!FormatNamed(parser.value(format)))
       return usage(
           QStringLiteral("未知的格式“%1”：可用 %2").arg(parser.value(format), FormatNames()));
-    return RecostReport(connection, day, floor, parser.value(format).toStdString(),
+    return RecostReport(registerConnection(), day, floor, parser.value(format).toStdString(),
                         QDate::currentDate(), out, err);
   }
   if (parser.isSet(line.list)) {
@@ -672,7 +676,7 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
                               QtText(quotation::NotADate("DATE"))));
       }
     }
-    return ListRegister(connection, list, out, err);
+    return ListRegister(registerConnection(), list, out, err);
   }
   if (parser.isSet(line.setStatus)) {
     const QString value = parser.value(line.setStatus);
@@ -711,7 +715,7 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
       }
       change.rowVersion = *n;
     }
-    return SetRegisterStatus(connection, change, out, err);
+    return SetRegisterStatus(registerConnection(), change, out, err);
   }
   if (parser.isSet(line.import)) {
     std::vector<std::string> files;
@@ -728,7 +732,7 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
     }
     if (files.empty() && status == kExitOk)
       return usage(QStringLiteral("--import：没有要登记的文件"));
-    const int imported = ImportFiles(connection, files, out, err);
+    const int imported = ImportFiles(registerConnection(), files, out, err);
     return imported != kExitOk ? imported : status;
   }
   const bool recording = !parser.isSet(line.noRegister);
@@ -848,7 +852,7 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
   if (parser.isSet(pricesOption)) {
     const std::string path = parser.value(pricesOption).toStdString();
     if (path == kRegisterPrices) {
-      priceList = RegisterPrices(connection, err);
+      priceList = RegisterPrices(registerConnection(), err);
       if (!priceList) return kExitFileFailed;
     }
   }
@@ -984,7 +988,7 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
   if (!saves.empty() || !exports.empty()) {
     // Kept in the outbox first, then sent: a register away loses nothing
     // and fails nothing of the run.
-    RunRecords records(connection);
+    RunRecords records(registerConnection());
     std::string error;
     for (auto& [order, entry] : saves) {
       if (!records.Add(std::move(entry), error)) Say(err, error);

@@ -70,7 +70,7 @@ std::string SystemUser() {
 
 // What a quotation says, apart from when it was saved: a save of the same
 // quotation again records nothing new.
-QString ContentHash(const std::string& fileText) {
+QString ContentHash(std::string_view fileText) {
   quotation::Quotation q;
   std::string unused;
   QByteArray content;
@@ -128,9 +128,9 @@ std::optional<std::int64_t> OptionalMoney(const QVariant& v) {
 // The columns the lists read: what the window shows and needs to change a
 // status, no more, since a list reads every row.
 const QString kListColumns = QStringLiteral(
-    "r.id, r.number, r.revision, r.customer, r.product, r.quantity, r.currency, r.unit_price,"
-    " r.amount, r.foreign_unit_price, r.foreign_amount, r.margin, r.offer_date, r.valid_days,"
-    " r.valid_until, r.status, r.status_note, r.sent_on, r.path, r.updated_by, r.row_version");
+    "r.id, r.number, r.revision, r.customer, r.product, r.quantity, r.currency, r.amount,"
+    " r.foreign_amount, r.margin, r.offer_date, r.valid_until, r.status, r.status_note, r.path,"
+    " r.updated_by, r.row_version");
 
 std::string Utf8(const QVariant& v) {
   return v.toString().toStdString();
@@ -158,9 +158,9 @@ Record ReadRow(const QSqlQuery& q, bool whole) {
   r.product = Utf8(next());
   r.quantity = next().toLongLong();
   r.currency = Utf8(next());
-  r.unitPrice = OptionalMoney(next());
+  if (whole) r.unitPrice = OptionalMoney(next());
   r.amount = OptionalMoney(next());
-  r.foreignUnitPrice = OptionalMoney(next());
+  if (whole) r.foreignUnitPrice = OptionalMoney(next());
   r.foreignAmount = OptionalMoney(next());
   if (whole) r.totalCost = Utf8(next());
   r.margin = Utf8(next());
@@ -169,11 +169,11 @@ Record ReadRow(const QSqlQuery& q, bool whole) {
     r.exchangeRate = Utf8(next());
   }
   r.date = StoredDay(next());
-  r.validDays = next().toInt();
+  if (whole) r.validDays = next().toInt();
   r.validUntil = StoredDay(next());
   r.status = StoredStatus(next());
   r.statusNote = Utf8(next());
-  r.sentOn = StoredDay(next());
+  if (whole) r.sentOn = StoredDay(next());
   r.path = Utf8(next());
   if (whole) {
     r.createdAt = Utf8(next());
@@ -972,6 +972,10 @@ bool PlainIdentifier(std::string_view name) {
 }
 
 }  // namespace
+
+bool SameQuotation(std::string_view fileText, std::string_view otherFileText) {
+  return ContentHash(fileText) == ContentHash(otherFileText);
+}
 
 std::unique_ptr<Register> Register::Open(std::string_view connection, std::string& error,
                                          std::string* notice, const Waits& waits) {

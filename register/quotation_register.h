@@ -132,6 +132,11 @@ std::optional<Record> RecordOf(const quotation::Quotation& quotation, std::strin
 std::optional<Record> RecordOfFileText(std::string_view fileText, std::string_view path,
                                        std::string& reason);
 
+// Whether two quotation file texts hold the same quotation, whenever each
+// was saved: a file still as its stored revision, a save that changes
+// nothing.
+bool SameQuotation(std::string_view fileText, std::string_view otherFileText);
+
 // The settings key under which the window keeps the connection
 // (document/settings_store.h); kelvora-quote reads the same key, so both
 // use one register.
@@ -280,8 +285,9 @@ class Register {
   // The latest revision of each quotation that passes `filter` on `today`,
   // newest offer first (then by number, the greater first). A list reads
   // every row, so its rows hold only what the window shows and what a
-  // status change needs: the file text, the cost, tax and rate texts and
-  // the creation and update times are left out (Revision() has them).
+  // status change needs: the file text, the unit prices, the cost, tax and
+  // rate texts, validDays, sentOn and the creation and update times are left
+  // out (Revision() has them).
   virtual std::optional<std::vector<Record>> Latest(const Filter& filter, const QDate& today,
                                                     std::string& error) = 0;
   // The sums of the latest revisions per shown status on `today`.

@@ -5,7 +5,6 @@
 #include <QUuid>
 
 #include <algorithm>
-#include <cctype>
 
 #include "calc/numeric_text.h"
 #include "quotation/qt_text.h"
@@ -45,23 +44,20 @@ std::optional<std::int64_t> TimesQuantity(std::int64_t quantity,
   return product;
 }
 
-// A text contains another, in any case (ASCII letters folded, whatever the
-// locale; Chinese has no case). A search runs over every row at each
-// keystroke: the first byte is looked for with memchr-like speed, the rest
-// compared only where it matches.
-constexpr char Folded(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
+// A text contains another, in any case (ASCII letters folded; Chinese has
+// none). A part without a Latin letter is found as it is, at memchr's pace.
 bool Contains(std::string_view text, std::string_view part) {
   if (part.empty()) return true;
-  if (part.size() > text.size()) return false;
-  const char first = Folded(part.front());
-  const std::size_t last = text.size() - part.size();
-  for (std::size_t i = 0; i <= last; ++i) {
-    if (Folded(text[i]) != first) continue;
+  const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (std::none_of(part.begin(), part.end(), letter)) return text.find(part) != text.npos;
+  // ASCII's own folding, inline: no locale, and a keystroke reads every row.
+  const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  if (text.size() < part.size()) return false;
+  const char first = fold(part.front());
+  for (std::size_t i = 0; i + part.size() <= text.size(); ++i) {
+    if (fold(text[i]) != first) continue;
     std::size_t k = 1;
-    while (k < part.size() && Folded(text[i + k]) == Folded(part[k])) ++k;
+    while (k < part.size() && fold(text[i + k]) == fold(part[k])) ++k;
     if (k == part.size()) return true;
   }
   return false;
@@ -172,10 +168,7 @@ std::optional<Record> RecordOfFileText(std::string_view fileText, std::string_vi
 }
 
 bool Matches(const Record& record, const Filter& filter, const QDate& today) {
-  if (!filter.search.empty() && !Contains(record.number, filter.search) &&
-      !Contains(record.customer, filter.search) && !Contains(record.product, filter.search))
-    return false;
-  if (!filter.customer.empty() && !Contains(record.customer, filter.customer)) return false;
+  // The cheap tests first: a keystroke filters every row.
   const Shown shown = ShownOn(record, today);
   if (filter.shown && shown != *filter.shown) return false;
   if (filter.from.isValid() && record.date < filter.from) return false;
@@ -183,7 +176,9 @@ bool Matches(const Record& record, const Filter& filter, const QDate& today) {
   if (filter.expiringWithin >= 0 &&
       (shown != Shown::kSent || record.validUntil > today.addDays(filter.expiringWithin)))
     return false;
-  return true;
+  if (!filter.customer.empty() && !Contains(record.customer, filter.customer)) return false;
+  return filter.search.empty() || Contains(record.number, filter.search) ||
+         Contains(record.customer, filter.search) || Contains(record.product, filter.search);
 }
 
 }  // namespace kelvora::ledger

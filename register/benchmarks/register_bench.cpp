@@ -151,14 +151,26 @@ void BM_LoadTheLatest(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadTheLatest)->Unit(benchmark::kMillisecond);
 
-// A keystroke in the search box: the rows the window holds, filtered.
+// A keystroke in the search box: the rows the window holds, filtered. The
+// search alone, in Chinese (found as it is) and in Latin letters (found in
+// any case), and with a status chosen.
 void BM_FilterAKeystrokeInMemory(benchmark::State& state) {
   auto reg = OpenLarge();
   std::string error;
   const std::vector<Record> rows = *reg->Latest({}, kToday, error);
   Filter filter;
-  filter.search = "客户 42";
-  filter.shown = Shown::kSent;
+  switch (state.range(0)) {
+    case 0:
+      filter.search = "客户 42";
+      break;
+    case 1:
+      filter.search = "s11-m-42/";
+      break;
+    default:
+      filter.search = "客户 42";
+      filter.shown = Shown::kSent;
+      break;
+  }
   std::size_t shown = 0;
   for (auto _ : state) {
     shown = 0;
@@ -167,7 +179,7 @@ void BM_FilterAKeystrokeInMemory(benchmark::State& state) {
   }
   state.counters["rows"] = static_cast<double>(shown);
 }
-BENCHMARK(BM_FilterAKeystrokeInMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterAKeystrokeInMemory)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // The same through the database, as kelvora-quote --list does.
 void BM_FilterThroughTheDatabase(benchmark::State& state) {

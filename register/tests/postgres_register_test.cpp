@@ -17,7 +17,6 @@
 
 namespace kelvora::ledger {
 namespace testing {
-namespace {
 
 // The server's state folder as this program sees it (under Wine, through Z:).
 QString State() {
@@ -27,6 +26,8 @@ QString State() {
 #endif
   return state;
 }
+
+namespace {
 
 std::string AdminConnection() {
   static const std::string conninfo = [] {
@@ -199,6 +200,25 @@ TEST(PostgresRegister, AServerThatIsNotThereIsSaidWithinTheBound) {
   std::string error;
   EXPECT_FALSE(Register::Open(conninfo, error));
   EXPECT_NE(error.find("报价台账连不上"), std::string::npos) << error;
+}
+
+TEST(PostgresRegister, AServiceOfLibpqsServiceFileIsAConnection) {
+  // The service names the server and the user; the password stays in the
+  // password file.
+  const QString file = testing::State() + QStringLiteral("/pg_service.conf");
+  QFile service(file);
+  ASSERT_TRUE(service.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  service.write("[kelvora_sales_test]\n");
+  for (const QString& pair : QString::fromStdString(As("kelvora_bob")).split(QChar(' ')))
+    service.write(pair.toUtf8() + "\n");
+  service.close();
+  qputenv("PGSERVICEFILE", file.toLocal8Bit());
+  std::string error;
+  auto reg = Register::Open("kelvora_sales_test", error);
+  ASSERT_TRUE(reg) << error;
+  EXPECT_EQ(reg->backend(), Backend::kPostgres);
+  EXPECT_EQ(reg->user(), "kelvora_bob");
+  QFile::remove(file);
 }
 
 TEST(PostgresRegister, AConnectionWithoutTlsIsRefusedByTheServer) {

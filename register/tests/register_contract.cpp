@@ -325,6 +325,7 @@ TEST_F(RegisterContract, TheLatestRevisionsAreFilteredAsTheWindowFiltersThem) {
   const std::vector<Case> cases = {
       {"every latest revision", filter(nullptr), {"-6", "-5", "-4", "-3", "-1", "-2"}},
       {"the customer in any case", filter([](Filter& f) { f.customer = "HANSA"; }), {"-1", "-2"}},
+      {"a customer in Chinese", filter([](Filter& f) { f.customer = "上海"; }), {"-4", "-3"}},
       {"a wildcard of SQL is a character", filter([](Filter& f) { f.customer = "_50%"; }), {"-5"}},
       {"drafts", filter([](Filter& f) { f.shown = Shown::kDraft; }), {"-1"}},
       {"sent and still valid", filter([](Filter& f) { f.shown = Shown::kSent; }), {"-3"}},

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
@@ -124,7 +125,7 @@ TEST(SqliteRegister, ADamagedFileIsMovedAsideWithANoteAndANewRegisterStarted) {
     for (int i = 0; i < 20; ++i) {
       quotation::QuotationModel model;
       Priced(model, "D-" + std::to_string(i));
-      ASSERT_TRUE(reg->RecordSave(RecordOfModel(model), "d" + std::to_string(i), error));
+      ASSERT_TRUE(reg->RecordSave(RecordOfModel(model), std::to_string(i) + "d", error));
     }
   }
   SetSchemaVersion(good, kSchemaVersion);  // back out of WAL, into the one file
@@ -255,6 +256,17 @@ TEST(Records, HoldTheFiguresOfTheCustomersPageExactly) {
   EXPECT_EQ(MoneyText(243000), "2,430.00");
   EXPECT_EQ(MoneyText(-5), "-0.05");
   EXPECT_EQ(MoneyText(100), "1.00");
+
+  // The same quotation saved at two moments is the same; an edit is not.
+  quotation::QuotationModel model;
+  Priced(model, "F-2");
+  const quotation::Quotation q = model.Current();
+  const std::string early = quotation::Serialize(q, QDateTime(QDate(2026, 1, 1), QTime(9, 0)));
+  const std::string late = quotation::Serialize(q, QDateTime(QDate(2026, 6, 1), QTime(17, 0)));
+  EXPECT_NE(early, late);
+  EXPECT_TRUE(SameQuotation(early, late));
+  model.SetText(Field::TxtWireWg, "11");
+  EXPECT_FALSE(SameQuotation(early, quotation::Serialize(model.Current(), QDateTime())));
 
   quotation::QuotationModel none;
   std::string reason;
