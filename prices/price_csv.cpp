@@ -217,6 +217,7 @@ PriceImport ReadPriceCsv(std::string_view text) {
     lines.push_back(record.line);
   }
   if (table.unclosed) result.refused.push_back({*table.unclosed, "引号没有闭合，直到文件末尾"});
+  result.lines = std::move(lines);
   return result;
 }
 

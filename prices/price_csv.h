@@ -28,8 +28,9 @@ struct Refusal {
 };
 
 struct PriceImport {
-  PriceList list;                // the rows taken
-  std::vector<Refusal> refused;  // every row not taken, by line
+  PriceList list;                  // the rows taken
+  std::vector<std::size_t> lines;  // the line of each of list.rows(), in its order
+  std::vector<Refusal> refused;    // every row not taken, by line
   // Why the file as a whole is no price list (its first row does not name
   // the columns); empty when it is one. Nothing is taken then.
   std::string failure;

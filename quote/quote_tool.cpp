@@ -1,5 +1,6 @@
 #include "quote/quote_tool.h"
 #include "quote/csv_cell.h"
+#include "quote/price_commands.h"
 #include "quote/register_commands.h"
 
 #include <QCommandLineParser>
@@ -16,6 +17,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <deque>
 #include <future>
 #include <istream>
@@ -538,15 +540,18 @@ struct CommandLine {
       offer, line, lineFrom, sender;
   QCommandLineOption registerConnection, noRegister, list, status, expiring, customer, search, from,
       to, import, setStatus, revision, rowVersion, note, setUp, ownerRole, salesRole;
+  QCommandLineOption priceRole, importPrices, apply, exportPrices, recost, marginFloor;
 };
 
 CommandLine::CommandLine()
     : languageNames(Listed(document::kLanguages)),
       help(parser.addHelpOption()),
       newSheet(QStringLiteral("new"), QStringLiteral("先以启动时的文本开一张报价单。")),
-      prices(QStringLiteral("prices"),
-             QStringLiteral("先按价格表 FILE（CSV）给每张报价单填单价，在 --set 之前。"),
-             QStringLiteral("FILE")),
+      prices(
+          QStringLiteral("prices"),
+          QStringLiteral("先按价格表 FILE（CSV；register 为报价台账的价格表）给每张报价单填单价，"
+                         "在 --set 之前。"),
+          QStringLiteral("FILE")),
       priceDate(QStringLiteral("price-date"),
                 QStringLiteral("价格表的日期，如 2026-12-24（默认今天）。"),
                 QStringLiteral("DATE")),
@@ -623,7 +628,23 @@ CommandLine::CommandLine()
                 QStringLiteral("ROLE"), QStringLiteral("kelvora_owner")),
       salesRole(QStringLiteral("sales-role"),
                 QStringLiteral("--setup-register 的销售角色（默认 kelvora_sales）。"),
-                QStringLiteral("ROLE"), QStringLiteral("kelvora_sales")) {
+                QStringLiteral("ROLE"), QStringLiteral("kelvora_sales")),
+      priceRole(QStringLiteral("price-role"),
+                QStringLiteral("--setup-register 的价格角色，可添加价格（默认 kelvora_prices）。"),
+                QStringLiteral("ROLE"), QStringLiteral("kelvora_prices")),
+      importPrices(
+          QStringLiteral("import-prices"),
+          QStringLiteral("检查价格表 FILE（CSV）能否导入报价台账的价格表；加 --apply 才导入。"),
+          QStringLiteral("FILE")),
+      apply(QStringLiteral("apply"), QStringLiteral("--import-prices 导入未被拒的价格。")),
+      exportPrices(QStringLiteral("export-prices"),
+                   QStringLiteral("把报价台账的价格表在 --price-date（默认今天）的价格写成 CSV。")),
+      recost(QStringLiteral("recost"),
+             QStringLiteral("按报价台账的价格表在 --price-date 的价格预览重算未结的报价（草稿与"
+                            "未过期的已发出），不写入。")),
+      marginFloor(QStringLiteral("margin-floor"),
+                  QStringLiteral("--recost 标出毛利低于 N% 的报价（默认 15）。"),
+                  QStringLiteral("N"), QStringLiteral("15")) {
   parser.setApplicationDescription(
       QStringLiteral("为 Kelvora 报价单（%1 文件）重新核算。").arg(QtText(quotation::kExtension)));
   parser.addOptions({newSheet,
@@ -654,7 +675,13 @@ CommandLine::CommandLine()
                      note,
                      setUp,
                      ownerRole,
-                     salesRole});
+                     salesRole,
+                     priceRole,
+                     importPrices,
+                     apply,
+                     exportPrices,
+                     recost,
+                     marginFloor});
   parser.addPositionalArgument(QStringLiteral("FILE"),
                                QStringLiteral("要读取的报价单；- 为标准输入。"),
                                QStringLiteral("[FILE|-]..."));
@@ -705,7 +732,37 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
   };
   if (parser.isSet(line.setUp)) {
     return SetUpRegister(registerConnection(), parser.value(line.ownerRole).toStdString(),
-                         parser.value(line.salesRole).toStdString(), out, err);
+                         parser.value(line.salesRole).toStdString(),
+                         parser.value(line.priceRole).toStdString(), out, err);
+  }
+  if (parser.isSet(line.apply) && !parser.isSet(line.importPrices))
+    return usage(QStringLiteral("--apply 须与 --import-prices 同用"));
+  if (parser.isSet(line.importPrices)) {
+    return ImportPrices(registerConnection(), parser.value(line.importPrices).toStdString(),
+                        parser.isSet(line.apply), out, err);
+  }
+  if (parser.isSet(line.exportPrices) || parser.isSet(line.recost)) {
+    prices::Day day = quotation::DayOf(QDate::currentDate());
+    if (parser.isSet(line.priceDate)) {
+      const auto read = prices::ReadDay(parser.value(line.priceDate).toStdString());
+      if (!read) {
+        return usage(
+            QStringLiteral("--price-date %1：%2")
+                .arg(Cut(parser.value(line.priceDate)), QtText(quotation::NotADate("DATE"))));
+      }
+      day = *read;
+    }
+    if (parser.isSet(line.exportPrices)) return ExportPrices(registerConnection(), day, out, err);
+    bool number = false;
+    const double floor = parser.value(line.marginFloor).toDouble(&number);
+    if (!number || !std::isfinite(floor))
+      return usage(
+          QStringLiteral("--margin-floor %1：须是一个数").arg(Cut(parser.value(line.marginFloor))));
+    if (!FormatNamed(parser.value(format)))
+      return usage(
+          QStringLiteral("未知的格式“%1”：可用 %2").arg(parser.value(format), FormatNames()));
+    return RecostReport(registerConnection(), day, floor, parser.value(format).toStdString(),
+                        QDate::currentDate(), out, err);
   }
   if (parser.isSet(line.list)) {
     ListOptions list;
@@ -969,6 +1026,13 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
   // nothing is taken from it unasked.
   std::optional<prices::PriceList> priceList;
   if (parser.isSet(pricesOption)) {
+    const std::string path = parser.value(pricesOption).toStdString();
+    if (path == kRegisterPrices) {
+      priceList = RegisterPrices(registerConnection(), err);
+      if (!priceList) return kExitFileFailed;
+    }
+  }
+  if (parser.isSet(pricesOption) && !priceList) {
     const std::string path = parser.value(pricesOption).toStdString();
     prices::PriceImport read;
     std::string error;

@@ -11,7 +11,7 @@
 // starts one sheet from the start-up texts, before the files); with
 // --prices each sheet's unit prices are filled from the price list on
 // --price-date (today unless given), as the window's 按价格表填单价 fills
-// them; then every --set is applied in order as a user edit, so the whole cascade runs as in
+// them (`--prices register`: the register's list); then every --set is applied in order as a user edit, so the whole cascade runs as in
 // the window. Each resulting sheet is printed, and with --out also written
 // to DIR under its own file name, with its offer (the file's own, then
 // every --offer). With --pdf each sheet's customer document is written as

@@ -273,13 +273,14 @@ int SetRegisterStatus(const std::string& connection, const StatusChange& change,
 }
 
 int SetUpRegister(const std::string& connection, const std::string& owner, const std::string& sales,
-                  std::ostream& out, std::ostream& err) {
+                  const std::string& price, std::ostream& out, std::ostream& err) {
   std::string error;
-  if (!ledger::Register::SetUp(connection, owner, sales, error)) {
+  if (!ledger::Register::SetUp(connection, owner, sales, price, error)) {
     Say(err, error);
     return 1;
   }
-  out << quotation::ShownText("报价台账已设好：所有者角色 " + owner + "，销售角色 " + sales)
+  out << quotation::ShownText("报价台账已设好：所有者角色 " + owner + "，销售角色 " + sales +
+                              "，价格角色 " + price)
       << "\n";
   return 0;
 }

@@ -62,6 +62,6 @@ int SetRegisterStatus(const std::string& connection, const StatusChange& change,
                       std::ostream& err);
 
 int SetUpRegister(const std::string& connection, const std::string& owner, const std::string& sales,
-                  std::ostream& out, std::ostream& err);
+                  const std::string& price, std::ostream& out, std::ostream& err);
 
 }  // namespace kelvora::quote

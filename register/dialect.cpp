@@ -42,16 +42,53 @@ QStringList SchemaOne(const QString& serialKey, const QString& big) {
   };
 }
 
+// Version 2: the price list. A price is never changed nor removed: a new
+// price is a new row from its day, and an item's type has one price a day.
+QStringList PricesTable(const QString& serialKey) {
+  return {
+      QStringLiteral("CREATE TABLE prices (seq %1, item TEXT NOT NULL, type TEXT NOT NULL,"
+                     " type_key TEXT NOT NULL, unit TEXT NOT NULL, price TEXT NOT NULL,"
+                     " effective_from TEXT NOT NULL, source TEXT NOT NULL,"
+                     " created_at TEXT NOT NULL, created_by TEXT NOT NULL,"
+                     " UNIQUE (item, type_key, effective_from))")
+          .arg(serialKey),
+  };
+}
+
 QStringList SqliteMigration(int from) {
   if (from == 0)
     return SchemaOne(QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT"),
                      QStringLiteral("INTEGER"));
+  if (from == 1) {
+    QStringList steps = PricesTable(QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT"));
+    for (const QString& change : {QStringLiteral("UPDATE"), QStringLiteral("DELETE")}) {
+      steps << QStringLiteral(
+                   "CREATE TRIGGER prices_no_%1 BEFORE %2 ON prices BEGIN"
+                   " SELECT RAISE(ABORT, '%3'); END")
+                   .arg(change.toLower(), change, QString::fromUtf8(kPriceKept));
+    }
+    return steps;
+  }
   return {};
 }
 
 QStringList PostgresMigration(int from) {
   if (from == 0)
     return SchemaOne(QStringLiteral("BIGSERIAL PRIMARY KEY"), QStringLiteral("BIGINT"));
+  if (from == 1) {
+    // The owner included: the table's rights would not hold the owner back.
+    return PricesTable(QStringLiteral("BIGSERIAL PRIMARY KEY"))
+           << QStringLiteral(
+                  "CREATE FUNCTION prices_kept() RETURNS trigger LANGUAGE plpgsql AS"
+                  " $$ BEGIN RAISE EXCEPTION '%1'; END $$")
+                  .arg(QString::fromUtf8(kPriceKept))
+           << QStringLiteral(
+                  "CREATE TRIGGER prices_kept BEFORE UPDATE OR DELETE ON prices"
+                  " FOR EACH ROW EXECUTE FUNCTION prices_kept()")
+           << QStringLiteral(
+                  "CREATE TRIGGER prices_kept_truncate BEFORE TRUNCATE ON prices"
+                  " FOR EACH STATEMENT EXECUTE FUNCTION prices_kept()");
+  }
   return {};
 }
 
@@ -75,6 +112,16 @@ const Dialect kPostgres{Backend::kPostgres,      QStringLiteral("QPSQL"), Postgr
 
 const Dialect& DialectOf(Backend backend) {
   return backend == Backend::kSqlite ? kSqlite : kPostgres;
+}
+
+QStringList PriceGrants(const QString& price) {
+  const QString schema = QString::fromLatin1(kPostgresSchema);
+  return {
+      QStringLiteral("GRANT USAGE ON SCHEMA %1 TO %2").arg(schema, price),
+      QStringLiteral("GRANT SELECT ON %1.schema_version, %1.prices TO %2").arg(schema, price),
+      QStringLiteral("GRANT INSERT ON %1.prices TO %2").arg(schema, price),
+      QStringLiteral("GRANT USAGE ON SEQUENCE %1.prices_seq_seq TO %2").arg(schema, price),
+  };
 }
 
 QStringList SalesGrants(const QString& sales) {

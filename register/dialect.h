@@ -37,4 +37,11 @@ inline constexpr const char* kPostgresSchema = "kelvora";
 // change status) and nothing else.
 QStringList SalesGrants(const QString& sales);
 
+// The statements that give `price` what keeping the price list takes: read
+// it and add to it (never change or remove a price), nothing else.
+QStringList PriceGrants(const QString& price);
+
+// What the database says when a price would be changed or removed.
+inline constexpr const char* kPriceKept = "价格表的价格不能改写或删除：新价格请按新的生效日期添加";
+
 }  // namespace kelvora::ledger

@@ -23,6 +23,7 @@
 #include "quotation/qt_text.h"
 #include "quotation/quotation_file.h"
 #include "register/dialect.h"
+#include "register/price_rows.h"
 
 #ifndef _WIN32
 #include <pwd.h>
@@ -254,6 +255,13 @@ class SqlRegister final : public Register {
   std::optional<Record> LatestOf(std::string_view number, std::string& error) override;
   std::optional<std::vector<HistoryEntry>> History(std::string_view number,
                                                    std::string& error) override;
+  std::optional<prices::PriceList> ReadPrices(std::string& error) override {
+    error.clear();
+    return ReadPriceRows(db(), error);
+  }
+  bool AddPrices(const std::vector<prices::PriceRow>& rows, std::string& error) override {
+    return InsertPriceRows(db(), dialect_, user_, rows, error);
+  }
 
   QSqlDatabase db() const { return QSqlDatabase::database(name_, false); }
   const QString& name() const { return name_; }
@@ -1057,6 +1065,52 @@ bool Register::SetUp(std::string_view connection, std::string_view ownerRole,
     }
   }
   QSqlDatabase::removeDatabase(name);
+  return ok;
+}
+
+bool Register::SetUp(std::string_view connection, std::string_view ownerRole,
+                     std::string_view salesRole, std::string_view priceRole, std::string& error) {
+  if (!PlainIdentifier(priceRole) || priceRole == ownerRole || priceRole == salesRole) {
+    error = "价格角色名须是与所有者、销售角色不同的小写标识符（字母、数字、下划线）";
+    return false;
+  }
+  if (!SetUp(connection, ownerRole, salesRole, error)) return false;
+  const Connection c = ParseConnection(connection);
+  bool ok = false;
+  {
+    // As the one setting up, who may create roles; then as the owner, who
+    // grants on the tables.
+    std::unique_ptr<Register> admin = Open(c.target, error);
+    if (!admin) return false;
+    auto* sql = static_cast<SqlRegister*>(admin.get());
+    QSqlQuery q(sql->db());
+    q.prepare(QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = ?"));
+    q.addBindValue(QtText(priceRole));
+    if (!q.exec()) {
+      error = "报价台账设置失败：" + q.lastError().databaseText().trimmed().toStdString();
+      return false;
+    }
+    if (!q.next() && !q.exec(QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(QtText(priceRole)))) {
+      error = "报价台账设置失败：" + q.lastError().databaseText().trimmed().toStdString();
+      return false;
+    }
+  }
+  {
+    const std::string options = c.target + " options='-c role=" + std::string(ownerRole) + "'";
+    std::unique_ptr<Register> owner = Open(options, error);
+    if (!owner) return false;
+    auto* sql = static_cast<SqlRegister*>(owner.get());
+    QSqlQuery g(sql->db());
+    ok = true;
+    for (const QString& grant : PriceGrants(QtText(priceRole))) {
+      if (!g.exec(grant)) {
+        error = "报价台账设置失败：" + g.lastError().databaseText().trimmed().toStdString();
+        ok = false;
+        break;
+      }
+    }
+  }
+  if (ok) error.clear();
   return ok;
 }
 

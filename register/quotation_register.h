@@ -41,6 +41,8 @@
 #include <string_view>
 #include <vector>
 
+#include "prices/price_list.h"
+
 namespace kelvora::quotation {
 class QuotationModel;
 struct Quotation;
@@ -164,7 +166,8 @@ std::string NetworkRefusal(const std::string& path);
 bool IsNetworkFileSystem(std::int64_t type);
 
 // The schema this program writes; a database of a newer one is refused.
-inline constexpr int kSchemaVersion = 1;
+// Version 2 added the price list.
+inline constexpr int kSchemaVersion = 2;
 
 // What a filter of the latest revisions asks; every part optional.
 struct Filter {
@@ -254,6 +257,11 @@ class Register {
   // without login: users are granted one of them).
   static bool SetUp(std::string_view connection, std::string_view ownerRole,
                     std::string_view salesRole, std::string& error);
+  // The same, and a role `priceRole` (without login) that keeps the price
+  // list: reads it and adds prices, nothing else. The sales role reads the
+  // list; the owner's role and the price role write it.
+  static bool SetUp(std::string_view connection, std::string_view ownerRole,
+                    std::string_view salesRole, std::string_view priceRole, std::string& error);
 
   virtual Backend backend() const = 0;
   // The user the rows are written by: the system's user, or the database's.
@@ -297,6 +305,20 @@ class Register {
   // The status history of the quotation `number`, oldest first.
   virtual std::optional<std::vector<HistoryEntry>> History(std::string_view number,
                                                            std::string& error) = 0;
+
+  // The price list the register keeps (价格表), every price in the order
+  // it was added: the team's one list, read as a prices::PriceList.
+  virtual std::optional<prices::PriceList> ReadPrices(std::string& error) = 0;
+  // Adds `rows` to the register's price list in one transaction: all or
+  // none. A price is never changed: a row whose item, type (by its
+  // TypeKey) and day the list holds already is refused, and so is a row
+  // that is no price (no type, PriceRefusal), and nothing is added; `error`
+  // names the row. On PostgreSQL only the owner's role and the price role
+  // may add.
+  virtual bool AddPrices(const std::vector<prices::PriceRow>& rows, std::string& error) = 0;
 };
+
+// "导线 QZ-2 1.0 自 2026-12-24": a price of the list as a message names it.
+std::string PriceName(const prices::PriceRow& row);
 
 }  // namespace kelvora::ledger

@@ -73,10 +73,15 @@ void SetUpOnce() {
   std::call_once(once, [] {
     ASSERT_FALSE(AdminConnection().empty()) << "no server: KELVORA_TEST_POSTGRES";
     std::string error;
-    ASSERT_TRUE(Register::SetUp(AdminConnection(), "kelvora_owner", "kelvora_sales", error))
+    ASSERT_TRUE(Register::SetUp(AdminConnection(), "kelvora_owner", "kelvora_sales",
+                                "kelvora_prices", error))
         << error;
     ASSERT_TRUE(RunSql(AdminConnection(),
                        QStringLiteral("GRANT kelvora_sales TO kelvora_alice, kelvora_bob"), &error))
+        << error;
+    // bob also keeps the price list.
+    ASSERT_TRUE(
+        RunSql(AdminConnection(), QStringLiteral("GRANT kelvora_prices TO kelvora_bob"), &error))
         << error;
   });
 }
@@ -149,7 +154,9 @@ TEST(PostgresRegister, ARegisterOfANewerSchemaIsRefusedAndNotWritten) {
       newer,
       QStringLiteral("UPDATE kelvora.schema_version SET version = %1").arg(kSchemaVersion + 1)));
   EXPECT_FALSE(Register::Open(newer, error));
-  EXPECT_NE(error.find("比本程序所知的第 1 版新"), std::string::npos) << error;
+  EXPECT_NE(error.find("比本程序所知的第 " + std::to_string(kSchemaVersion) + " 版新"),
+            std::string::npos)
+      << error;
   // Still the newer version, and the schema as it was.
   EXPECT_TRUE(
       RunSql(newer, QStringLiteral("DO $$ BEGIN IF (SELECT version FROM kelvora.schema_version)"
@@ -218,6 +225,67 @@ TEST(PostgresRegister, AConnectionWithoutTlsIsRefusedByTheServer) {
   std::string error;
   EXPECT_FALSE(Register::Open(As("kelvora_alice") + " sslmode=disable", error));
   EXPECT_NE(error.find("no encryption"), std::string::npos) << error;
+}
+
+TEST(PostgresRegister, ASalesmanReadsThePriceListWhichThePriceRoleAndTheOwnerWrite) {
+  using namespace std::chrono;
+  const std::string alice = testing::FreshConnection();
+  const std::string bob = testing::OtherUsersConnection(alice);
+  const std::string type = testing::UniqueNumber("QZ-2");
+  const prices::PriceRow row{Row::Wire, type, "元/kg", "48", 2026y / December / 1, "供应商报价"};
+  std::string error;
+  auto a = Register::Open(alice, error);
+  auto b = Register::Open(bob, error);
+  ASSERT_TRUE(a && b) << error;
+  EXPECT_FALSE(a->AddPrices({row}, error));
+  EXPECT_NE(error.find("permission denied"), std::string::npos) << error;
+  ASSERT_TRUE(b->AddPrices({row}, error)) << error;
+  const auto seen = a->ReadPrices(error);
+  ASSERT_TRUE(seen) << error;
+  const prices::PriceRow* found = seen->PriceOn(Row::Wire, type, 2026y / December / 24);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->price, "48");
+  // The owner's role writes it too; and nobody, not the owner, changes a price.
+  auto owner = Register::Open(As("kelvora_admin") + " options='-c role=kelvora_owner'", error);
+  ASSERT_TRUE(owner) << error;
+  prices::PriceRow later = row;
+  later.from = 2026y / December / 24;
+  later.price = "52.8";
+  EXPECT_TRUE(owner->AddPrices({later}, error)) << error;
+  struct Case {
+    std::string who;
+    const char* sql;
+    const char* said;
+  };
+  for (const Case& c : {
+           Case{alice,
+                "INSERT INTO kelvora.prices (item, type, type_key, unit, price,"
+                " effective_from, source, created_at, created_by) VALUES ('导线', 'x',"
+                " 'x', '', '1', '2026-12-01', '', '', '')",
+                "permission denied"},
+           Case{alice, "DELETE FROM kelvora.prices", "permission denied"},
+           Case{bob, "UPDATE kelvora.prices SET price = '1'", "permission denied"},
+           Case{bob, "DELETE FROM kelvora.prices", "permission denied"},
+           Case{bob, "DELETE FROM kelvora.revisions", "permission denied"},
+           Case{As("kelvora_admin") + " options='-c role=kelvora_owner'",
+                "UPDATE kelvora.prices SET price = '1'", "价格表的价格不能改写"},
+           Case{As("kelvora_admin") + " options='-c role=kelvora_owner'",
+                "DELETE FROM kelvora.prices", "价格表的价格不能改写"},
+           Case{As("kelvora_admin") + " options='-c role=kelvora_owner'", "TRUNCATE kelvora.prices",
+                "价格表的价格不能改写"},
+       }) {
+    SCOPED_TRACE(c.sql);
+    std::string reason;
+    EXPECT_FALSE(RunSql(c.who, QString::fromUtf8(c.sql), &reason));
+    EXPECT_NE(reason.find(c.said), std::string::npos) << reason;
+  }
+}
+
+TEST(PostgresRegister, APriceRoleNamedAsAnotherIsRefused) {
+  std::string error;
+  EXPECT_FALSE(Register::SetUp(As("kelvora_admin"), "kelvora_owner", "kelvora_sales",
+                               "kelvora_sales", error));
+  EXPECT_NE(error.find("价格角色名"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -103,7 +103,9 @@ TEST(SqliteRegister, ARegisterOfANewerSchemaIsRefusedAndNotWritten) {
   const QByteArray before = Bytes(path);
   ASSERT_FALSE(before.isEmpty());
   EXPECT_FALSE(Register::Open("sqlite:" + path, error));
-  EXPECT_NE(error.find("比本程序所知的第 1 版新"), std::string::npos) << error;
+  EXPECT_NE(error.find("比本程序所知的第 " + std::to_string(kSchemaVersion) + " 版新"),
+            std::string::npos)
+      << error;
   EXPECT_EQ(Bytes(path), before);
   EXPECT_FALSE(QFile::exists(QString::fromStdString(path + "-wal")));
 }
