@@ -647,41 +647,13 @@ CommandLine::CommandLine()
                   QStringLiteral("N"), QStringLiteral("15")) {
   parser.setApplicationDescription(
       QStringLiteral("为 Kelvora 报价单（%1 文件）重新核算。").arg(QtText(quotation::kExtension)));
-  parser.addOptions({newSheet,
-                     prices,
-                     priceDate,
-                     set,
-                     format,
-                     outDir,
-                     pdfDir,
-                     language,
-                     offer,
-                     line,
-                     lineFrom,
-                     sender,
-                     registerConnection,
-                     noRegister,
-                     list,
-                     status,
-                     expiring,
-                     customer,
-                     search,
-                     from,
-                     to,
-                     import,
-                     setStatus,
-                     revision,
-                     rowVersion,
-                     note,
-                     setUp,
-                     ownerRole,
-                     salesRole,
-                     priceRole,
-                     importPrices,
-                     apply,
-                     exportPrices,
-                     recost,
-                     marginFloor});
+  parser.addOptions({newSheet,     prices,   priceDate,          set,        format,
+                     outDir,       pdfDir,   language,           offer,      line,
+                     lineFrom,     sender,   registerConnection, noRegister, list,
+                     status,       expiring, customer,           search,     from,
+                     to,           import,   setStatus,          revision,   rowVersion,
+                     note,         setUp,    ownerRole,          salesRole,  priceRole,
+                     importPrices, apply,    exportPrices,       recost,     marginFloor});
   parser.addPositionalArgument(QStringLiteral("FILE"),
                                QStringLiteral("要读取的报价单；- 为标准输入。"),
                                QStringLiteral("[FILE|-]..."));
@@ -1143,10 +1115,11 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
       }
       offer.lines.insert(offer.lines.end(), lines.begin(), lines.end());
       if (offer.lines.size() > quotation::kMaxOfferLines) {
-        tell({{},
-              quotation::QuotationError(source.kind == Source::kFile ? source.name : "-",
-                                        "多于 " + std::to_string(quotation::kMaxOfferLines) + " 行"),
-              true});
+        tell(
+            {{},
+             quotation::QuotationError(source.kind == Source::kFile ? source.name : "-",
+                                       "多于 " + std::to_string(quotation::kMaxOfferLines) + " 行"),
+             true});
         if (turns) turns->Settle(told);
         continue;
       }

@@ -11,12 +11,11 @@
 // starts one sheet from the start-up texts, before the files); with
 // --prices each sheet's unit prices are filled from the price list on
 // --price-date (today unless given), as the window's 按价格表填单价 fills
-// them (`--prices register`: the register's list); then every --set is applied in order as a user edit, so the whole cascade runs as in
-// the window. Each resulting sheet is printed, and with --out also written
-// to DIR under its own file name, with its offer (the file's own, then
-// every --offer). With --pdf each sheet's customer document is written as
-// NAME.pdf, from the sender of the user's settings and every --sender; a
-// sheet without a right price gets none, and the run fails.
+// them (`--prices register`: the register's list); then every --set is applied in order as a user
+// edit, so the whole cascade runs as in the window. Each resulting sheet is printed, and with --out
+// also written to DIR under its own file name, with its offer (the file's own, then every --offer).
+// With --pdf each sheet's customer document is written as NAME.pdf, from the sender of the user's
+// settings and every --sender; a sheet without a right price gets none, and the run fails.
 
 #include <iosfwd>
 #include <string>

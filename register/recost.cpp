@@ -1,6 +1,5 @@
 #include "register/recost.h"
 
-
 #include <cmath>
 
 #include "calc/numeric_error.h"

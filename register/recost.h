@@ -33,7 +33,7 @@ struct Recosted {
   std::optional<double> marginNow;   // none: no figure (no quotation, an error mark)
   bool belowFloor = false;           // marginNow under the floor
   prices::FillReport filled;
-  std::string error;     // the stored text could not be read: nothing else is set
+  std::string error;  // the stored text could not be read: nothing else is set
 };
 
 // The quotations a re-costing looks at by default on `today`: the latest

@@ -74,9 +74,9 @@ class QuotePdfTest : public ::testing::Test {
 // creation time, in the document's information and its metadata, and its
 // document id.
 QByteArray Undated(QByteArray pdf) {
-  static const QRegularExpression kVarying(QStringLiteral(
-      R"(/CreationDate \([^)]*\)|<xmp:\w+Date>[^<]*</xmp:\w+Date>|/ID \[[^\]]*\]|)"
-      R"(<xmpMM:\w+ID>[^<]*</xmpMM:\w+ID>|uuid:[0-9a-f-]+|xmp:\w+Date="[^"]*")"));
+  static const QRegularExpression kVarying(
+      QStringLiteral(R"(/CreationDate \([^)]*\)|<xmp:\w+Date>[^<]*</xmp:\w+Date>|/ID \[[^\]]*\]|)"
+                     R"(<xmpMM:\w+ID>[^<]*</xmpMM:\w+ID>|uuid:[0-9a-f-]+|xmp:\w+Date="[^"]*")"));
   return QString::fromLatin1(pdf).remove(kVarying).toLatin1();
 }
 

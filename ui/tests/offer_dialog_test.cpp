@@ -100,7 +100,9 @@ class OfferDialogTest : public QObject {
     suggested_.clear();
     window_->setPrintService(std::make_unique<KeptPrints>(printed_));
   }
-  void cleanup() { QVERIFY2(window_.Close(), "a dialog came up that the test did not expect"); }
+  void cleanup() {
+    QVERIFY2(window_.Close(), "a dialog came up that the test did not expect");
+  }
 
   void ctrl_e_shows_the_dialog_prefilled_from_the_quotation() {
     const quotation::Offer offer{.customer = "Ostwind AG",
