@@ -12,6 +12,7 @@
 #include <string>
 
 #include "calc/numeric_text.h"
+#include "document/amounts.h"
 #include "identity/app_identity.h"
 #include "quotation/qt_text.h"
 #include "quotation/quotation_file.h"
@@ -39,22 +40,6 @@ std::string CurrencyName(std::string_view typed, Language language) {
   if (code.empty() || language == Language::kZh) return std::string(typed);
   if (language == Language::kEn) return std::string(code);
   return std::string(typed) + " " + std::string(code);
-}
-
-// The text as a two-decimal figure ("562.50"), or nothing when it is not a
-// number the sheet reads whole or lies beyond the double range.
-std::optional<std::string> TwoDecimals(std::string_view text) {
-  if (!ReadWholeNumber(text)) return std::nullopt;
-  std::string figure = FormatTwoDecimals(text);
-  const std::size_t point = figure.find('.');
-  if (point == std::string::npos || point + 3 != figure.size()) return std::nullopt;
-  return figure;
-}
-
-// A two-decimal figure above zero: what a customer may be asked to pay.
-bool AboveZero(std::string_view twoDecimals) {
-  return twoDecimals.front() != '-' &&
-         twoDecimals.find_first_of("123456789") != std::string_view::npos;
 }
 
 }  // namespace
@@ -130,14 +115,14 @@ std::optional<Figures> FiguresOf(const CostSheet& sheet, const quotation::Offer&
     reason = "还没有人民币报价";
     return std::nullopt;
   }
-  const auto unit = TwoDecimals(sheet.Text(Field::TxtRMBCost));
+  const auto unit = PriceFigure(sheet.Text(Field::TxtRMBCost));
   if (!unit) {
     reason = "人民币报价“" + quotation::CutText(sheet.Text(Field::TxtRMBCost), 60) + "”不是数";
     return std::nullopt;
   }
   // The foreign quotation counts where the document quotes it.
   const bool foreignQuoted = offer.quoted != quotation::kQuotedRmb;
-  const auto foreign = TwoDecimals(sheet.Text(Field::TxtWhj));
+  const auto foreign = PriceFigure(sheet.Text(Field::TxtWhj));
   if (!foreign && foreignQuoted) {
     reason = "外汇报价“" + quotation::CutText(sheet.Text(Field::TxtWhj), 60) + "”不是数";
     return std::nullopt;

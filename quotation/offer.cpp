@@ -87,8 +87,14 @@ std::string RefusalOf(const LineKey& key, std::string_view text) {
   return {};
 }
 
-bool SetOfferText(Offer& offer, std::string_view key, std::string_view text, std::string& reason) {
-  const OfferKey* found = OfferKeyNamed(key);
+namespace {
+
+// Sets the text of `found`, a key of the offer or of one of its lines;
+// false, with the reason and nothing changed, for an unknown key (`key`)
+// or a refused text.
+template <typename Holder, typename Key>
+bool SetKeyed(Holder& holder, const Key* found, std::string_view key, std::string_view text,
+              std::string& reason) {
   if (!found) {
     reason = NoSuchKey(key);
     return false;
@@ -98,24 +104,19 @@ bool SetOfferText(Offer& offer, std::string_view key, std::string_view text, std
     reason = std::move(refusal);
     return false;
   }
-  offer.*found->member = std::string(text);
+  holder.*found->member = std::string(text);
   return true;
+}
+
+}  // namespace
+
+bool SetOfferText(Offer& offer, std::string_view key, std::string_view text, std::string& reason) {
+  return SetKeyed(offer, OfferKeyNamed(key), key, text, reason);
 }
 
 bool SetLineText(OfferLine& line, std::string_view key, std::string_view text,
                  std::string& reason) {
-  const LineKey* found = LineKeyNamed(key);
-  if (!found) {
-    reason = NoSuchKey(key);
-    return false;
-  }
-  std::string refusal = RefusalOf(*found, text);
-  if (!refusal.empty()) {
-    reason = std::move(refusal);
-    return false;
-  }
-  line.*found->member = std::string(text);
-  return true;
+  return SetKeyed(line, LineKeyNamed(key), key, text, reason);
 }
 
 std::string RefusalOf(const Offer& offer) {

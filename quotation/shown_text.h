@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kelvora::quotation {
 
@@ -39,5 +40,11 @@ std::string CutText(std::string_view text, std::size_t characters);
 // control character counts as one.
 // DisplayWidth("QZ-2漆包线") → 10; DisplayWidth("e\u0301") → 1.
 int DisplayWidth(std::string_view text);
+
+// Rows of shown texts as a terminal table: each column as wide as its
+// widest cell (by DisplayWidth) and one blank more, no blanks at a line's
+// end, each line ending in "\n".
+// AlignedColumns({{"编号", "客户"}, {"Q-1", "华东"}}) → "编号 客户\nQ-1  华东\n".
+std::string AlignedColumns(const std::vector<std::vector<std::string>>& rows);
 
 }  // namespace kelvora::quotation

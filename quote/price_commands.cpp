@@ -211,22 +211,7 @@ int RecostReport(const std::string& connection, prices::Day day, double floor,
       for (const Column& c : kColumns)
         table.back().push_back(quotation::ShownText(c.value(*r, today)));
     }
-    std::vector<int> widths(kColumns.size(), 0);
-    for (const auto& row : table) {
-      for (std::size_t i = 0; i < row.size(); ++i)
-        widths[i] = std::max(widths[i], quotation::DisplayWidth(row[i]) + 1);
-    }
-    for (const auto& row : table) {
-      std::string line;
-      for (std::size_t i = 0; i < row.size(); ++i) {
-        line += row[i];
-        if (i + 1 < row.size()) {
-          for (int w = quotation::DisplayWidth(row[i]); w < widths[i]; ++w) line += ' ';
-        }
-      }
-      while (!line.empty() && line.back() == ' ') line.pop_back();
-      text += line + "\n";
-    }
+    text += quotation::AlignedColumns(table);
     text += quotation::ShownText("价格日期 " + prices::DayText(day) + "，毛利底线 " +
                                  ledger::MarginText(floor) + "%；只是预览，未写入任何报价") +
             "\n";

@@ -149,5 +149,16 @@ TEST(DisplayWidth, ColumnsAsATerminalCountsThem) {
   }
 }
 
+// Columns line up by what a terminal shows, wide characters counting two;
+// a short row and an empty last cell leave no blanks at the line's end.
+TEST(AlignedColumns, EachColumnAsWideAsItsWidestCellByDisplayWidth) {
+  EXPECT_EQ(AlignedColumns({}), "");
+  EXPECT_EQ(AlignedColumns({{"编号", "客户", "金额"}, {"Q-1", "华东电力", "1.00"}, {"Q-22"}}),
+            "编号 客户     金额\n"
+            "Q-1  华东电力 1.00\n"
+            "Q-22\n");
+  EXPECT_EQ(AlignedColumns({{"a", ""}, {"bb", "c"}}), "a\nbb c\n");
+}
+
 }  // namespace
 }  // namespace kelvora::quotation

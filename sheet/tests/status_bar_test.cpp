@@ -138,7 +138,7 @@ TEST(StatusBar, ARestoreRefreshesTheBarFromTheRestoredTexts) {
   for (const FieldInfo& info : kFields) texts[Index(info.field)] = sheet.Text(info.field);
   sheet.Restore(texts);
   EXPECT_EQ(sheet.LastError(Step::RefreshStatusBar), NumericError::Kind::kOverflow);
-  texts[Index(Field::TxtBsWg)] = "3";
+  texts[Index(Field::TxtBsWg)] = std::string("3");
   texts[Index(Field::TxtNmWg)].clear();
   sheet.Restore(texts);
   EXPECT_FALSE(sheet.LastError(Step::RefreshStatusBar));
