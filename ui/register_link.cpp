@@ -63,9 +63,12 @@ RegisterLink::RegisterLink(Options options, QObject* parent)
 
 RegisterLink::~RegisterLink() {
   if (thread_) {
-    // The register's connection ends on the thread that opened it.
-    QMetaObject::invokeMethod(asker_, [asker = asker_] { delete asker; });
-    thread_->quit();
+    // The register's connection ends on the thread that opened it, after
+    // every question asked before; only then does the thread end.
+    QMetaObject::invokeMethod(asker_, [asker = asker_] {
+      delete asker;
+      QThread::currentThread()->quit();
+    });
     thread_->wait();
   }
 }
