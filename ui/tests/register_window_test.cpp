@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QSettings>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -66,6 +67,7 @@ std::string FileText(const quotation::Quotation& q) {
 class RegisterWindowTest : public QObject {
   Q_OBJECT
 
+  QTemporaryDir settings_;
   std::unique_ptr<QTemporaryDir> dir_;
   std::unique_ptr<MainWindows> windows_;
 
@@ -119,6 +121,17 @@ class RegisterWindowTest : public QObject {
   }
 
  private slots:
+  void initTestCase() {
+    // The sender of the documents in settings of the test's own; on
+    // Windows, where they are the registry's, the program's key emptied
+    // first, since the suites that ran before kept theirs there.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_.path());
+#ifdef _WIN32
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Kelvora"),
+              QStringLiteral("Kelvora"))
+        .clear();
+#endif
+  }
   void init() {
     QStandardPaths::setTestModeEnabled(true);
     dir_ = std::make_unique<QTemporaryDir>();
