@@ -103,14 +103,15 @@ class OfferDialogTest : public QObject {
   void cleanup() {
     QVERIFY2(window_.Close(), "a dialog came up that the test did not expect");
   }
-#ifdef _WIN32
-  // Nothing of this suite's is left in the registry for the suites after it.
+  // On Windows nothing of this suite's is left in the registry for the
+  // suites after it.
   void cleanupTestCase() {
+#ifdef _WIN32
     QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Kelvora"),
               QStringLiteral("Kelvora"))
         .clear();
-  }
 #endif
+  }
 
   void ctrl_e_shows_the_dialog_prefilled_from_the_quotation() {
     const quotation::Offer offer{.customer = "Ostwind AG",
