@@ -118,6 +118,7 @@ int main(int argc, char** argv) {
 
   fonts.ApplyProgramFace();
   kelvora::ui::MainWindows windows;
+  windows.setQuitWithLastWindow(true);
 #ifdef KELVORA_TEST_RECOVERY_DELAY
   // The end-to-end tests' build of the program only: their recovery delay.
   if (const char* ms = std::getenv("KELVORA_TEST_RECOVERY_DELAY_MS")) {
@@ -135,5 +136,14 @@ int main(int argc, char** argv) {
       kelvora::document::SettingsStore().Text(kelvora::ledger::kConnectionSetting).value_or("");
   windows.UseRegister(std::make_unique<kelvora::ui::RegisterLink>(std::move(options)),
                       std::chrono::milliseconds(1500));
-  return app.exec();
+  const int status = app.exec();
+#ifdef _WIN32
+  // Everything is on the disk by now: each file was written whole when it
+  // was saved, and what the register had not taken yet waits in its outbox.
+  // Under Wine a thread of the register's has been seen to hold up a
+  // process's end; the run's status is what counts.
+  std::fflush(nullptr);
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
+#endif
+  return status;
 }

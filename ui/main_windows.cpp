@@ -1,5 +1,6 @@
 #include "ui/main_windows.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -117,6 +118,9 @@ FrmCostList& MainWindows::Add() {
   }
   connect(window, &QObject::destroyed, this, [this, window] {
     windows_.erase(std::remove(windows_.begin(), windows_.end(), window), windows_.end());
+    // The program ends with its last window, whatever else is open (the
+    // register window, a note under a menu bar, a thread of the register's).
+    if (windows_.empty() && quitWithLastWindow_) QCoreApplication::quit();
   });
   windows_.push_back(window);
   window->setRegisterLink(link_.get());

@@ -92,6 +92,11 @@ class MainWindows : public QObject {
   // How many days ahead the start-up note looks.
   static constexpr int kExpiringDays = 7;
 
+  // The program's own windows end the run with the last of them: quit()
+  // once it is gone, whatever else is still up (the register window, a note
+  // under a menu bar, the register's threads). Off for tests.
+  void setQuitWithLastWindow(bool quit) { quitWithLastWindow_ = quit; }
+
   // How far a new window lies from the last one opened.
   static constexpr int kOffset = 30;
 
@@ -101,6 +106,7 @@ class MainWindows : public QObject {
   std::unique_ptr<about::AboutBox> aboutBox_;
   std::unique_ptr<RegisterLink> link_;
   RegisterWindow* registerWindow_ = nullptr;
+  bool quitWithLastWindow_ = false;
   std::vector<FrmCostList*> windows_;  // each deletes itself when closed
   std::chrono::milliseconds delay_;
   std::function<void(FrmCostList&)> setUp_;
