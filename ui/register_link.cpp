@@ -63,8 +63,12 @@ RegisterLink::RegisterLink(Options options, QObject* parent)
 
 RegisterLink::~RegisterLink() {
   if (thread_) {
-    // The register's connection ends on the thread that opened it.
-    QMetaObject::invokeMethod(asker_, [asker = asker_] { delete asker; });
+    // The register's connection ends on the thread that opened it, before
+    // that thread is told to end: a quit that came first would leave the
+    // deletion unrun, and libpq's TLS connection open past its thread's end
+    // (which under Wine hangs the program's exit).
+    QMetaObject::invokeMethod(
+        asker_, [asker = asker_] { delete asker; }, Qt::BlockingQueuedConnection);
     thread_->quit();
     thread_->wait();
   }
