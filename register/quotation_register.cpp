@@ -12,13 +12,19 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStringEncoder>
 #include <QVariant>
 
 #include <algorithm>
 #include <map>
+
+#ifdef KELVORA_SQLITE_ROWS
+#include <sqlite3.h>
+#endif
 
 #include "quotation/qt_text.h"
 #include "quotation/quotation_file.h"
@@ -132,8 +138,18 @@ const QString kListColumns = QStringLiteral(
     " r.foreign_amount, r.margin, r.offer_date, r.valid_until, r.status, r.status_note, r.path,"
     " r.updated_by, r.row_version");
 
+// A text column as UTF-8, encoded straight into a string of its size: a
+// list reads nine a row, and toStdString() would make each twice. The
+// size counts a surrogate pair as six, at most two too many.
 std::string Utf8(const QVariant& v) {
-  return v.toString().toStdString();
+  const QString t = v.toString();
+  std::size_t size = 0;
+  for (const QChar c : t) size += c.unicode() < 0x80 ? 1u : c.unicode() < 0x800 ? 2u : 3u;
+  std::string out(size, '\0');
+  QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+  const char* end = encoder.appendToBuffer(out.data(), t);
+  out.resize(static_cast<std::size_t>(end - out.data()));
+  return out;
 }
 
 Status StoredStatus(const QVariant& v) {
@@ -185,8 +201,114 @@ Record ReadRow(const QSqlQuery& q, bool whole) {
   return r;
 }
 
+#ifdef KELVORA_SQLITE_ROWS
+// The lists' rows read from SQLite itself, on the connection Qt opened:
+// its texts are UTF-8 already, which Qt's driver would turn into QStrings
+// and back, a column at a time. Where Qt's SQLite driver uses this same
+// library, as on Linux; elsewhere the rows are read through Qt.
+sqlite3* SqliteHandle(const QSqlDatabase& db) {
+  if (!db.driver()) return nullptr;
+  const QVariant handle = db.driver()->handle();
+  if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return nullptr;
+  return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+std::string_view ColumnText(sqlite3_stmt* s, int c) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
+  if (!text) return {};
+  return {text, static_cast<std::size_t>(sqlite3_column_bytes(s, c))};
+}
+
+std::optional<std::int64_t> ColumnMoney(sqlite3_stmt* s, int c) {
+  if (sqlite3_column_type(s, c) == SQLITE_NULL) return std::nullopt;
+  return sqlite3_column_int64(s, c);
+}
+
+// A day as StoredDay() reads it, from its UTF-8 text.
+QDate ColumnDay(sqlite3_stmt* s, int c) {
+  const std::string_view t = ColumnText(s, c);
+  if (t.size() != 10 || t[4] != '-' || t[7] != '-') return {};
+  int parts[3] = {0, 0, 0};
+  const std::size_t starts[3] = {0, 5, 8};
+  const std::size_t lengths[3] = {4, 2, 2};
+  for (std::size_t p = 0; p < 3; ++p) {
+    for (std::size_t i = starts[p]; i < starts[p] + lengths[p]; ++i) {
+      if (t[i] < '0' || t[i] > '9') return {};
+      parts[p] = parts[p] * 10 + (t[i] - '0');
+    }
+  }
+  return QDate(parts[0], parts[1], parts[2]);
+}
+
+Status ColumnStatus(sqlite3_stmt* s, int c) {
+  const std::string_view name = ColumnText(s, c);
+  for (const StatusName& n : kStatusNames) {
+    if (n.shown != Shown::kExpired && name == n.name) return static_cast<Status>(n.shown);
+  }
+  return Status::kDraft;
+}
+
+// A row of kListColumns, as ReadRow() reads it.
+Record ReadListRow(sqlite3_stmt* s) {
+  Record r;
+  int c = 0;
+  const auto text = [s, &c] { return std::string(ColumnText(s, c++)); };
+  r.id = text();
+  r.number = text();
+  r.revision = sqlite3_column_int(s, c++);
+  r.customer = text();
+  r.product = text();
+  r.quantity = sqlite3_column_int64(s, c++);
+  r.currency = text();
+  r.amount = ColumnMoney(s, c++);
+  r.foreignAmount = ColumnMoney(s, c++);
+  r.margin = text();
+  r.date = ColumnDay(s, c++);
+  r.validUntil = ColumnDay(s, c++);
+  r.status = ColumnStatus(s, c++);
+  r.statusNote = text();
+  r.path = text();
+  r.updatedBy = text();
+  r.rowVersion = sqlite3_column_int64(s, c++);
+  return r;
+}
+
+// The rows of `sql` that match `filter`; nothing, with the reason, when
+// SQLite fails.
+std::optional<std::vector<Record>> SqliteListRows(sqlite3* db, const QString& sql,
+                                                  const QVariantList& values, const Filter& filter,
+                                                  const QDate& today, std::string& error) {
+  const QByteArray text = sql.toUtf8();
+  sqlite3_stmt* statement = nullptr;
+  const auto failed = [db, &error] {
+    error = std::string("报价台账出错：") + sqlite3_errmsg(db);
+    return std::nullopt;
+  };
+  if (sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &statement,
+                         nullptr) != SQLITE_OK)
+    return failed();
+  const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> owned(statement, sqlite3_finalize);
+  for (int i = 0; i < static_cast<int>(values.size()); ++i) {
+    const QByteArray value = values[i].toString().toUtf8();
+    if (sqlite3_bind_text(statement, i + 1, value.constData(), static_cast<int>(value.size()),
+                          SQLITE_TRANSIENT) != SQLITE_OK)
+      return failed();
+  }
+  std::vector<Record> rows;
+  int step = SQLITE_ROW;
+  while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
+    Record r = ReadListRow(statement);
+    if (Matches(r, filter, today)) rows.push_back(std::move(r));
+  }
+  if (step != SQLITE_DONE) return failed();
+  return rows;
+}
+#endif
+
 // Newest offer first, then by number, the greater first. A record is large:
-// the order is found on its keys, and each record moved once.
+// the order is found on its keys, then the records are moved into it where
+// they are, each cycle of the order through one record aside, so that no
+// second list of them is made.
 void SortForLists(std::vector<Record>& rows) {
   std::vector<std::size_t> order(rows.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -194,10 +316,21 @@ void SortForLists(std::vector<Record>& rows) {
     if (rows[a].date != rows[b].date) return rows[a].date > rows[b].date;
     return rows[a].number > rows[b].number;
   });
-  std::vector<Record> sorted;
-  sorted.reserve(rows.size());
-  for (const std::size_t i : order) sorted.push_back(std::move(rows[i]));
-  rows = std::move(sorted);
+  // order[i] is the row that belongs at i; a row in place is marked with
+  // its own index.
+  for (std::size_t start = 0; start < order.size(); ++start) {
+    if (order[start] == start) continue;
+    Record aside = std::move(rows[start]);
+    std::size_t at = start;
+    while (order[at] != start) {
+      const std::size_t from = order[at];
+      rows[at] = std::move(rows[from]);
+      order[at] = at;
+      at = from;
+    }
+    rows[at] = std::move(aside);
+    order[at] = at;
+  }
 }
 
 // LIKE's pattern for a text anywhere, its wildcards taken as they are.
@@ -867,6 +1000,13 @@ std::optional<std::vector<Record>> SqlRegister::Latest(const Filter& filter, con
     values << QtText(NameOf(Status::kSent)) << Day(today)
            << Day(today.addDays(filter.expiringWithin));
   }
+#ifdef KELVORA_SQLITE_ROWS
+  if (sqlite3* handle = dialect_.backend == Backend::kSqlite ? SqliteHandle(db()) : nullptr) {
+    auto rows = SqliteListRows(handle, sql, values, filter, today, error);
+    if (rows) SortForLists(*rows);
+    return rows;
+  }
+#endif
   QSqlQuery q(db());
   q.setForwardOnly(true);
   q.prepare(sql);

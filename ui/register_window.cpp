@@ -272,10 +272,15 @@ void RegisterTable::SortOrder() {
         return Text(x, column) < Text(y, column);
     }
   };
+  // The register hands the rows over newest first: in that order already,
+  // they are left as they are, as a stable sort would leave them.
   if (sortOrder_ == Qt::AscendingOrder) {
+    if (std::is_sorted(order_.begin(), order_.end(), less)) return;
     std::stable_sort(order_.begin(), order_.end(), less);
   } else {
-    std::stable_sort(order_.begin(), order_.end(), [&less](int a, int b) { return less(b, a); });
+    const auto greater = [&less](int a, int b) { return less(b, a); };
+    if (std::is_sorted(order_.begin(), order_.end(), greater)) return;
+    std::stable_sort(order_.begin(), order_.end(), greater);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "quotation/quotation_file.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -422,6 +423,75 @@ TEST_F(RegisterContract, TheLatestRevisionsAreFilteredAsTheWindowFiltersThem) {
     EXPECT_EQ(t.count, 1);
     EXPECT_EQ(t.amount, t.shown == Shown::kDraft ? (*latest)[4].amount.value()
                                                  : latest->back().amount.value());
+  }
+}
+
+// The lists read fewer columns, and on SQLite read them apart from the
+// other reads: each field they hold reads as the whole revision reads it,
+// texts beyond the Basic Multilingual Plane and empty amounts included, and
+// the rows come newest first whatever order they were saved in (orders with
+// rows in place, swapped pairs and longer rounds).
+TEST_F(RegisterContract, TheListsReadEachFieldAsTheWholeRevisionReadsIt) {
+  const std::string stem = UniqueNumber("F");
+  struct Row {
+    const char* suffix;
+    const char* customer;
+    const char* date;
+  };
+  // Saved in this order; listed as -7 -6 -5 -4 -3 -2 -1.
+  const std::array<Row, 7> rows{{
+      {"-1", "𝄞 乐器厂", "2026-11-01"},
+      {"-5", "華東電力 ÄÖÜ", "2026-12-05"},
+      {"-3", "Hansa Trafo", "2026-12-03"},
+      {"-4", "上海电气", "2026-12-03"},
+      {"-2", "", "2026-11-02"},
+      {"-7", "ABB 😀", "2026-12-09"},
+      {"-6", "Siemens", "2026-12-09"},
+  }};
+  for (const Row& row : rows) {
+    quotation::QuotationModel model;
+    Priced(model, stem + row.suffix, "10", row.customer, row.date);
+    Record r = RecordOfModel(model);
+    r.path = std::string("/报价/𝄞 ") + row.suffix + ".kvq";
+    if (row.suffix[1] % 2 == 0) r.foreignAmount.reset();
+    std::string error;
+    ASSERT_TRUE(reg_->RecordSave(r, r.id, error)) << error;
+  }
+  Filter filter;
+  filter.search = stem;
+  std::string error;
+  const auto latest = reg_->Latest(filter, kToday, error);
+  ASSERT_TRUE(latest) << error;
+  std::vector<std::string> order;
+  for (const Record& r : *latest) order.push_back(r.number.substr(stem.size()));
+  EXPECT_EQ(order, (std::vector<std::string>{"-7", "-6", "-5", "-4", "-3", "-2", "-1"}));
+  for (const Record& listed : *latest) {
+    SCOPED_TRACE(listed.number);
+    const auto whole = reg_->LatestOf(listed.number, error);
+    ASSERT_TRUE(whole) << error;
+    EXPECT_EQ(listed.id, whole->id);
+    EXPECT_EQ(listed.revision, whole->revision);
+    EXPECT_EQ(listed.customer, whole->customer);
+    EXPECT_EQ(listed.product, whole->product);
+    EXPECT_EQ(listed.quantity, whole->quantity);
+    EXPECT_EQ(listed.currency, whole->currency);
+    EXPECT_EQ(listed.amount, whole->amount);
+    EXPECT_EQ(listed.foreignAmount, whole->foreignAmount);
+    EXPECT_EQ(listed.margin, whole->margin);
+    EXPECT_EQ(listed.date, whole->date);
+    EXPECT_EQ(listed.validUntil, whole->validUntil);
+    EXPECT_EQ(listed.status, whole->status);
+    EXPECT_EQ(listed.statusNote, whole->statusNote);
+    EXPECT_EQ(listed.path, whole->path);
+    EXPECT_EQ(listed.updatedBy, whole->updatedBy);
+    EXPECT_EQ(listed.rowVersion, whole->rowVersion);
+    const std::string suffix = listed.number.substr(stem.size());
+    const auto saved = std::find_if(rows.begin(), rows.end(),
+                                    [&suffix](const Row& row) { return suffix == row.suffix; });
+    ASSERT_NE(saved, rows.end());
+    EXPECT_EQ(listed.customer, saved->customer);
+    EXPECT_EQ(listed.path, "/报价/𝄞 " + suffix + ".kvq");
+    EXPECT_EQ(listed.foreignAmount.has_value(), suffix[1] % 2 != 0);
   }
 }
 

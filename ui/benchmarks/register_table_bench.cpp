@@ -1,7 +1,7 @@
 // What the register window costs at a real size: taking in the rows of a
 // register of 100,000 quotations (the rows, the first sort by date) and
-// each keystroke of a search over them, in the widgets' model. The rows'
-// reading from the database is the register's own benchmark.
+// each keystroke of a search over them, in the widgets' model; and the
+// window's whole opening, from the register on SQLite to the rows shown.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "register/benchmarks/large_register.h"
 #include "register/quotation_register.h"
 #include "ui/register_window.h"
 
@@ -78,6 +79,32 @@ void BM_RegisterSearchKeystroke(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RegisterSearchKeystroke)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The window opened on a register of 100,000 quotations: the latest
+// revisions read, handed to the table and sorted by date, newest first.
+void BM_RegisterWindowOpens(benchmark::State& state) {
+  std::string error;
+  auto reg = ledger::Register::Open("sqlite:" + ledger::LargeRegister(), error);
+  if (!reg) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  for (auto _ : state) {
+    RegisterTable table;
+    auto rows = reg->Latest({}, ledger::kToday, error);
+    if (!rows || rows->size() != ledger::kQuotations) {
+      state.SkipWithError("not every row");
+      break;
+    }
+    table.SetRows(std::move(*rows), ledger::kToday);
+    table.sort(RegisterTable::kDate, Qt::DescendingOrder);
+    benchmark::DoNotOptimize(table.rowCount());
+    state.PauseTiming();  // the rows freed are not the opening's cost
+    table.SetRows({}, ledger::kToday);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_RegisterWindowOpens)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QSettings>
+#include <QSqlDatabase>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -209,6 +210,18 @@ class RegisterWindowTest : public QObject {
     auto revisions = OpenRegister()->Revisions("Q-9", error);
     QVERIFY(revisions);
     QCOMPARE(revisions->size(), std::size_t{1});
+  }
+
+  // The link's register connections, the window's questions' and the
+  // outbox's, end with the link, each on its own thread.
+  void theRegistersConnectionsEndWithTheLink() {
+    FrmCostList& window = Start();
+    window.quotationKeeper().Recovered(Priced("C-1", "华东电力"), QString());
+    QVERIFY(window.quotationKeeper().Save());
+    QVERIFY(ShowRegister());
+    QVERIFY(!QSqlDatabase::connectionNames().isEmpty());
+    windows_.reset();
+    QCOMPARE(QSqlDatabase::connectionNames(), QStringList());
   }
 
   // The first window says once how many offers expire within the week.
