@@ -50,7 +50,7 @@ quotation::Quotation Priced(const std::string& number, const std::string& custom
   offer.number = number;
   offer.customer = customer;
   offer.product = "S11-M-" + number;
-  offer.quantity = "2";
+  offer.quantity = std::string("2");
   offer.validDays = std::to_string(validDays);
   offer.date = QDate::currentDate().addDays(-daysAgo).toString(Qt::ISODate).toStdString();
   quotation::Quotation q{quotation::StartUpTexts(), offer};
