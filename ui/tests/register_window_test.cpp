@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -23,6 +24,7 @@
 #include "ui/main_windows.h"
 #include "ui/offer_dialog.h"
 #include "ui/quotation_keeper.h"
+#include "ui/recost_window.h"
 #include "ui/register_link.h"
 #include "ui/register_window.h"
 #include "ui/tests/window_fixture.h"
@@ -32,6 +34,7 @@ namespace ledger = kelvora::ledger;
 namespace quotation = kelvora::quotation;
 using kelvora::ui::FrmCostList;
 using kelvora::ui::MainWindows;
+using kelvora::ui::RecostWindow;
 using kelvora::ui::RegisterLink;
 using kelvora::ui::RegisterTable;
 using kelvora::ui::RegisterWindow;
@@ -55,6 +58,30 @@ quotation::Quotation Priced(const std::string& number, const std::string& custom
   q.texts[kelvora::Index(Field::TxtRMBCost)] = "864";
   q.texts[kelvora::Index(Field::TxtWhj)] = "125.22";
   return q;
+}
+
+// `q` priced with the copper of QZ-2 1.0 at 48 a kg.
+quotation::Quotation Wired(quotation::Quotation q) {
+  q.texts[kelvora::Index(Field::TxtWireType)] = "QZ-2 1.0";
+  q.texts[kelvora::Index(Field::TxtWireWg)] = "12.5";
+  q.texts[kelvora::Index(Field::TxtWirePrice)] = "48";
+  q.texts[kelvora::Index(Field::TxtWireCost)] = "600.00";
+  q.texts[kelvora::Index(Field::TxtCost)] = "600.00";
+  q.texts[kelvora::Index(Field::TxtSLv)] = "17";
+  q.texts[kelvora::Index(Field::TxtMlv)] = "35";
+  q.texts[kelvora::Index(Field::TxtRMBCost)] = "1080";
+  return q;
+}
+
+kelvora::prices::PriceRow WirePrice(const char* price, const QDate& from) {
+  kelvora::prices::PriceRow row;
+  row.item = kelvora::Row::Wire;
+  row.type = "QZ-2 1.0";
+  row.unit = "元/kg";
+  row.price = price;
+  row.from = *kelvora::prices::ReadDay(from.toString(Qt::ISODate).toStdString());
+  row.source = "上期所结算价";
+  return row;
 }
 
 std::string FileText(const quotation::Quotation& q) {
@@ -368,6 +395,91 @@ class RegisterWindowTest : public QObject {
   }
 
   // Ctrl+L shows the one register window.
+  // 按新价格重算…: the open rows of the selection (or of all), previewed on
+  // the price date before anything is written; 只看不改 writes nothing,
+  // 另存为新版次 records the ticked rows only, a sent revision kept as sent.
+  void recostingPreviewsAndKeepsOnlyTheTickedRows() {
+    const QDate today = QDate::currentDate();
+    {
+      auto reg = OpenRegister();
+      QVERIFY(reg);
+      Keep(*reg, Wired(Priced("R-1", "华东电力", 1)), true);
+      Keep(*reg, Wired(Priced("R-2", "西北电网", 2)), false);
+      Keep(*reg, Wired(Priced("R-3", "南方电网", 60)), true);  // expired: not re-costed
+      std::string error;
+      QVERIFY2(
+          reg->AddPrices(
+              {WirePrice("48", today.addDays(-100)), WirePrice("52.8", today.addDays(-10))}, error),
+          error.c_str());
+    }
+    Start();
+    RegisterWindow* shown = ShowRegister();
+    QVERIFY(shown);
+    shown->say = [](const QString&) {};
+    QCOMPARE(shown->table().rowCount(), 3);
+    QCOMPARE(shown->ChosenForRecost().size(), std::size_t{2});  // no selection: all open rows
+    shown->view().selectRow(2);                                 // the oldest row: expired
+    QVERIFY(shown->ChosenForRecost().empty());
+    QVERIFY(!shown->ShowRecost());
+    shown->view().selectRow(1);
+    QCOMPARE(shown->ChosenForRecost(), std::vector<std::string>{shown->table().RecordAt(1).id});
+    shown->view().clearSelection();
+
+    RecostWindow* recost = shown->ShowRecost();
+    QVERIFY(recost);
+    QVERIFY(QSignalSpy(recost, &RecostWindow::previewed).wait(kWait));
+    const auto& rows = recost->rows();
+    QCOMPARE(rows.size(), std::size_t{2});
+    QCOMPARE(rows[0].record.number, std::string("R-1"));
+    QCOMPARE(rows[0].costThen, std::string("600.00"));
+    QCOMPARE(rows[0].costNow, std::string("660.00"));
+    QCOMPARE(rows[0].quote, std::string("1080"));
+    // 100 - 660 x 1.17 / 1080 = 28.50: under a floor of 30 %, not of 15 %.
+    QCOMPARE(kelvora::ledger::MarginText(rows[0].marginNow), std::string("28.50"));
+    QCOMPARE(recost->table().item(0, RecostWindow::kCost)->text(),
+             QStringLiteral("600.00 → 660.00"));
+
+    // On a day before the rise the sheet's own price is the list's.
+    QSignalSpy again(recost, &RecostWindow::previewed);
+    recost->SetPriceDay(today.addDays(-50));
+    QVERIFY(again.wait(kWait));
+    QCOMPARE(recost->rows()[0].costNow, std::string("600.00"));
+    recost->close();  // 只看不改
+    std::string error;
+    QCOMPARE(OpenRegister()->Revisions("R-1", error)->size(), std::size_t{1});
+
+    auto* window = new RecostWindow(*windows_->registerLink(), shown->ChosenForRecost(), 30.0);
+    QVERIFY(QSignalSpy(window, &RecostWindow::previewed).wait(kWait));
+    QVERIFY(window->rows()[0].belowFloor);
+    QCOMPARE(window->table().item(0, RecostWindow::kBelow)->text(), QStringLiteral("低于底线"));
+    QString said;
+    window->say = [&said](const QString& text) { said = text; };
+    window->SaveTicked();  // nothing ticked: nothing written
+    QVERIFY(!said.isEmpty());
+    const std::string sentText = (*OpenRegister()->Revisions("R-1", error))[0].fileText;
+    window->SetTicked(0, true);
+    QSignalSpy saved(window, &RecostWindow::saved);
+    window->SaveTicked();
+    QVERIFY(saved.wait(kWait));
+    QCOMPARE(saved.at(0).at(0).toInt(), 1);
+    QVERIFY2(said.contains(QStringLiteral("第 2 版")), qPrintable(said));
+    auto reg = OpenRegister();
+    const auto revisions = reg->Revisions("R-1", error);
+    QVERIFY2(revisions, error.c_str());
+    QCOMPARE(revisions->size(), std::size_t{2});
+    QCOMPARE((*revisions)[0].status, kelvora::ledger::Status::kSent);
+    QCOMPARE((*revisions)[0].fileText, sentText);
+    QCOMPARE((*revisions)[0].totalCost, std::string("600.00"));
+    QCOMPARE((*revisions)[1].totalCost, std::string("660.00"));
+    // The new revision is the sheet as typing the new prices leaves it: quoted
+    // again on its margin.
+    QCOMPARE((*revisions)[1].margin, (*revisions)[0].margin);
+    QVERIFY((*revisions)[1].unitPrice > (*revisions)[0].unitPrice);
+    QCOMPARE(reg->Revisions("R-2", error)->size(), std::size_t{1});  // not ticked
+    QCOMPARE((*reg->Revisions("R-2", error))[0].totalCost, std::string("600.00"));
+    delete window;
+  }
+
   void ctrlLShowsTheOneRegisterWindow() {
     FrmCostList& window = Start();
     auto* action = window.findChild<QAction*>(QStringLiteral("register"));
