@@ -59,8 +59,9 @@ double MarginFloorSetting() {
   document::SettingsStore settings;
   const std::optional<std::string> text = settings.Text(kMarginFloorSetting);
   if (!text || text->empty()) return ledger::kDefaultMarginFloor;
-  const double value = ReadLeadingNumber(*text);
-  return std::isfinite(value) ? value : ledger::kDefaultMarginFloor;
+  bool ok = false;
+  const double value = QtText(*text).trimmed().toDouble(&ok);  // C locale: "22.5"
+  return ok && std::isfinite(value) ? value : ledger::kDefaultMarginFloor;
 }
 
 RecostWindow::RecostWindow(RegisterLink& link, std::vector<std::string> ids, double floor,

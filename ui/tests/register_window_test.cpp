@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "document/settings_store.h"
 #include "quotation/quotation_file.h"
 #include "register/quotation_register.h"
 #include "ui/frm_cost_list.h"
@@ -478,6 +479,33 @@ class RegisterWindowTest : public QObject {
     QCOMPARE(reg->Revisions("R-2", error)->size(), std::size_t{1});  // not ticked
     QCOMPARE((*reg->Revisions("R-2", error))[0].totalCost, std::string("600.00"));
     delete window;
+  }
+
+  // A register that does not answer: the preview says so and shows no row.
+  void aRecostOfARegisterAwaySaysSo() {
+    Start("host=127.0.0.1 port=1 dbname=none connect_timeout=1");
+    auto* window = new RecostWindow(*windows_->registerLink(), {"none"}, 15.0);
+    QVERIFY(QSignalSpy(window, &RecostWindow::previewed).wait(kWait));
+    QVERIFY(window->rows().empty());
+    QVERIFY2(window->Foot().startsWith(QStringLiteral("报价台账：")), qPrintable(window->Foot()));
+    delete window;
+  }
+
+  // The margin floor of the settings, 15 % unless set to a number.
+  void theMarginFloorComesFromTheSettings_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("floor");
+    QTest::newRow("unset") << QString() << 15.0;
+    QTest::newRow("set") << QStringLiteral("22.5") << 22.5;
+    QTest::newRow("no number") << QStringLiteral("abc") << 15.0;
+    QTest::newRow("a number and more") << QStringLiteral("20%") << 15.0;
+  }
+  void theMarginFloorComesFromTheSettings() {
+    QFETCH(QString, text);
+    QFETCH(double, floor);
+    kelvora::document::SettingsStore settings;
+    QVERIFY(settings.SetText(kelvora::ui::kMarginFloorSetting, text.toStdString()));
+    QCOMPARE(kelvora::ui::MarginFloorSetting(), floor);
   }
 
   void ctrlLShowsTheOneRegisterWindow() {
