@@ -11,6 +11,7 @@
 #include "quotation/qt_text.h"
 #include "quotation/quotation_file.h"
 #include "ui/frm_cost_list.h"
+#include "ui/price_window.h"
 #include "ui/quotation_keeper.h"
 #include "ui/recovery_copy.h"
 #include "ui/register_link.h"
@@ -22,6 +23,7 @@ MainWindows::MainWindows() : delay_(RecoveryCopy::kDelay) {}
 
 MainWindows::~MainWindows() {
   for (FrmCostList* window : std::vector<FrmCostList*>(windows_)) delete window;
+  delete priceWindow_;
   delete registerWindow_;
 }
 
@@ -59,12 +61,23 @@ RegisterWindow* MainWindows::ShowRegister() {
     registerWindow_ = new RegisterWindow(*link_);
     connect(registerWindow_, &RegisterWindow::openRequested, this,
             [this](const ledger::Record& revision) { OpenRevision(revision); });
+    connect(registerWindow_, &RegisterWindow::pricesRequested, this, [this] { ShowPrices(); });
   }
   registerWindow_->Reload();
   registerWindow_->show();
   registerWindow_->raise();
   registerWindow_->activateWindow();
   return registerWindow_;
+}
+
+PriceWindow* MainWindows::ShowPrices() {
+  if (!link_) return nullptr;
+  if (!priceWindow_) priceWindow_ = new PriceWindow(*link_);
+  priceWindow_->Reload();
+  priceWindow_->show();
+  priceWindow_->raise();
+  priceWindow_->activateWindow();
+  return priceWindow_;
 }
 
 FrmCostList* MainWindows::OpenRevision(const ledger::Record& revision) {
@@ -121,6 +134,7 @@ FrmCostList& MainWindows::Add() {
   windows_.push_back(window);
   window->setRegisterLink(link_.get());
   connect(window, &FrmCostList::registerRequested, this, [this] { ShowRegister(); });
+  connect(window, &FrmCostList::pricesRequested, this, [this] { ShowPrices(); });
   if (setUp_) setUp_(*window);
   window->Open();
   return *window;

@@ -37,6 +37,7 @@ namespace kelvora::ui {
 
 class FrmCostList;
 class RegisterLink;
+class PriceWindow;
 class RegisterWindow;
 
 class MainWindows : public QObject {
@@ -85,6 +86,9 @@ class MainWindows : public QObject {
   RegisterLink* registerLink() { return link_.get(); }
   // The one register window of the run (报价台账…), shown and its rows read.
   RegisterWindow* ShowRegister();
+  // The one price list window of the run (价格表…), shown and its list read.
+  PriceWindow* ShowPrices();
+  PriceWindow* priceWindow() { return priceWindow_; }
   // Opens a stored revision: its file when that still holds what was
   // recorded, else its stored text as an unsaved sheet, in a window of its
   // own (or the one that already has the file).
@@ -101,6 +105,7 @@ class MainWindows : public QObject {
   std::unique_ptr<about::AboutBox> aboutBox_;
   std::unique_ptr<RegisterLink> link_;
   RegisterWindow* registerWindow_ = nullptr;
+  PriceWindow* priceWindow_ = nullptr;
   std::vector<FrmCostList*> windows_;  // each deletes itself when closed
   std::chrono::milliseconds delay_;
   std::function<void(FrmCostList&)> setUp_;

@@ -317,6 +317,8 @@ RegisterWindow::RegisterWindow(RegisterLink& link, QWidget* parent)
   exportCsv->setObjectName(QStringLiteral("exportCsv"));
   auto* connection = new QPushButton(QStringLiteral("连接…"), this);
   connection->setObjectName(QStringLiteral("connection"));
+  auto* priceList = new QPushButton(QStringLiteral("价格表…"), this);
+  priceList->setObjectName(QStringLiteral("priceList"));
   auto* recost = new QPushButton(QStringLiteral("按新价格重算…"), this);
   recost->setObjectName(QStringLiteral("recost"));
 
@@ -338,6 +340,7 @@ RegisterWindow::RegisterWindow(RegisterLink& link, QWidget* parent)
   commands->addWidget(import);
   commands->addWidget(exportCsv);
   commands->addWidget(recost);
+  commands->addWidget(priceList);
   commands->addStretch(1);
   commands->addWidget(connection);
 
@@ -369,6 +372,7 @@ RegisterWindow::RegisterWindow(RegisterLink& link, QWidget* parent)
   connect(from_, &QDateEdit::dateChanged, this, &RegisterWindow::ApplyFilter);
   connect(to_, &QDateEdit::dateChanged, this, &RegisterWindow::ApplyFilter);
   connect(reload, &QPushButton::clicked, this, &RegisterWindow::Reload);
+  connect(priceList, &QPushButton::clicked, this, &RegisterWindow::pricesRequested);
   connect(recost, &QPushButton::clicked, this, [this] { ShowRecost(); });
   connect(import, &QPushButton::clicked, this, [this] {
     const QString folder = chooseFolder();

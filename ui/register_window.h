@@ -145,6 +145,8 @@ class RegisterWindow : public QWidget {
   void loaded();
   // A status change, an import or an export has ended.
   void done();
+  // 价格表… : the price list's window is asked for.
+  void pricesRequested();
   // The quotation of a row is to be opened: its stored revision.
   void openRequested(const ledger::Record& revision);
 

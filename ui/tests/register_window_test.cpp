@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -24,6 +25,7 @@
 #include "ui/frm_cost_list.h"
 #include "ui/main_windows.h"
 #include "ui/offer_dialog.h"
+#include "ui/price_window.h"
 #include "ui/quotation_keeper.h"
 #include "ui/recost_window.h"
 #include "ui/register_link.h"
@@ -35,6 +37,7 @@ namespace ledger = kelvora::ledger;
 namespace quotation = kelvora::quotation;
 using kelvora::ui::FrmCostList;
 using kelvora::ui::MainWindows;
+using kelvora::ui::PriceWindow;
 using kelvora::ui::RecostWindow;
 using kelvora::ui::RegisterLink;
 using kelvora::ui::RegisterTable;
@@ -506,6 +509,132 @@ class RegisterWindowTest : public QObject {
     kelvora::document::SettingsStore settings;
     QVERIFY(settings.SetText(kelvora::ui::kMarginFloorSetting, text.toStdString()));
     QCOMPARE(kelvora::ui::MarginFloorSetting(), floor);
+  }
+
+  // 价格表…: one window, from the sheet's action and the register's button;
+  // the prices of the day, the history of a type, a price added (or its
+  // refusal said), a file imported only when confirmed, the day exported.
+  PriceWindow* ShowPrices(FrmCostList& window) {
+    auto* action = window.findChild<QAction*>(QStringLiteral("priceList"));
+    if (!action) return nullptr;
+    action->trigger();
+    PriceWindow* shown = windows_->priceWindow();
+    if (shown) QSignalSpy(shown, &PriceWindow::loaded).wait(kWait);
+    return shown;
+  }
+  void thePriceListWindowShowsTheDayAndTheHistory() {
+    const QDate today = QDate::currentDate();
+    {
+      std::string error;
+      QVERIFY2(
+          OpenRegister()->AddPrices(
+              {WirePrice("48", today.addDays(-100)), WirePrice("52.8", today.addDays(-10))}, error),
+          error.c_str());
+    }
+    FrmCostList& window = Start();
+    PriceWindow* prices = ShowPrices(window);
+    QVERIFY(prices);
+    RegisterWindow* shown = ShowRegister();
+    shown->findChild<QPushButton*>(QStringLiteral("priceList"))->click();
+    QCOMPARE(windows_->priceWindow(), prices);
+    QCOMPARE(prices->priceDay(), today);
+    QCOMPARE(prices->current().rowCount(), 1);
+    QCOMPARE(prices->current().item(0, PriceWindow::kPrice)->text(), QStringLiteral("52.8"));
+    prices->SetPriceDay(today.addDays(-50));
+    QCOMPARE(prices->current().item(0, PriceWindow::kPrice)->text(), QStringLiteral("48"));
+    prices->SetPriceDay(today.addDays(-101));
+    QCOMPARE(prices->current().rowCount(), 0);
+    prices->SetPriceDay(today);
+    prices->ShowHistoryOf(0);
+    QCOMPARE(prices->history().rowCount(), 2);
+    QCOMPARE(prices->history().item(0, PriceWindow::kPrice)->text(), QStringLiteral("48"));
+    QCOMPARE(prices->history().item(1, PriceWindow::kPrice)->text(), QStringLiteral("52.8"));
+
+    const QString path = dir_->filePath(QStringLiteral("价格表.csv"));
+    QVERIFY(prices->ExportCsv(path));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    QVERIFY(written.startsWith("\xEF\xBB\xBF"));
+    QVERIFY(written.contains(",52.8,"));
+    QVERIFY(!written.contains(",48,"));
+  }
+
+  void aPriceIsAddedOrItsRefusalSaid_data() {
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<int>("daysAgo");
+    QTest::addColumn<bool>("added");
+    QTest::newRow("a new day") << QStringLiteral("QZ-2 1.0") << QStringLiteral("55") << 0 << true;
+    QTest::newRow("a new type") << QStringLiteral("QZ-2 1.2") << QStringLiteral("50") << 10 << true;
+    QTest::newRow("no type") << QString() << QStringLiteral("55") << 0 << false;
+    QTest::newRow("no price") << QStringLiteral("QZ-2 1.0") << QStringLiteral("abc") << 0 << false;
+    QTest::newRow("below zero") << QStringLiteral("QZ-2 1.0") << QStringLiteral("-1") << 0 << false;
+    QTest::newRow("a day priced") << QStringLiteral(" QZ-2 １.0 ") << QStringLiteral("60") << 10
+                                  << false;
+  }
+  void aPriceIsAddedOrItsRefusalSaid() {
+    QFETCH(QString, type);
+    QFETCH(QString, price);
+    QFETCH(int, daysAgo);
+    QFETCH(bool, added);
+    const QDate today = QDate::currentDate();
+    std::string error;
+    QVERIFY2(OpenRegister()->AddPrices({WirePrice("52.8", today.addDays(-10))}, error),
+             error.c_str());
+    FrmCostList& window = Start();
+    PriceWindow* prices = ShowPrices(window);
+    QVERIFY(prices);
+    QString said;
+    prices->say = [&said](const QString& text) { said = text; };
+    prices->SetEntry({QStringLiteral("导线"), type, QStringLiteral("元/kg"), price,
+                      QStringLiteral("供应商报价"), today.addDays(-daysAgo)});
+    QSignalSpy done(prices, &PriceWindow::done);
+    if (prices->AddEntry()) QVERIFY(done.wait(kWait));
+    QVERIFY(!said.isEmpty());
+    QCOMPARE(said.startsWith(QStringLiteral("已添加")), added);
+    const auto list = OpenRegister()->ReadPrices(error);
+    QVERIFY2(list, error.c_str());
+    QCOMPARE(list->size(), std::size_t{added ? 2u : 1u});
+    QCOMPARE(prices->list()->size(), list->size());
+  }
+
+  void anImportWaitsForTheConfirmation() {
+    FrmCostList& window = Start();
+    PriceWindow* prices = ShowPrices(window);
+    QVERIFY(prices);
+    const QString path = dir_->filePath(QStringLiteral("新价格.csv"));
+    {
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(
+          "项目,规格,单位,单价,生效日期,来源\r\n"
+          "导线,QZ-2 1.0,元/kg,52.8,2026-12-24,上期所\r\n"
+          "铁芯,30Q130,元/kg,十三,2026-12-01,供应商\r\n");
+    }
+    QString asked;
+    bool answer = false;
+    prices->confirm = [&](const QString& text) {
+      asked = text;
+      return answer;
+    };
+    prices->say = [](const QString&) {};
+    QSignalSpy done(prices, &PriceWindow::done);
+    prices->ImportCsv(path);  // not confirmed: nothing imported
+    QVERIFY(asked.contains(QStringLiteral("可导入 1 行")));
+    QVERIFY2(asked.contains(QStringLiteral("第 3 行")), qPrintable(asked));
+    std::string error;
+    QCOMPARE(OpenRegister()->ReadPrices(error)->size(), std::size_t{0});
+    answer = true;
+    done.clear();
+    prices->ImportCsv(path);
+    QVERIFY(done.wait(kWait));
+    QCOMPARE(prices->lastMessage(), QStringLiteral("已导入 1 行价格"));
+    QCOMPARE(OpenRegister()->ReadPrices(error)->size(), std::size_t{1});
+    asked.clear();
+    prices->ImportCsv(dir_->filePath(QStringLiteral("没有.csv")));  // no file: said, nothing asked
+    QVERIFY(asked.isEmpty());
+    QVERIFY(prices->lastMessage().startsWith(QStringLiteral("价格表文件打不开")));
   }
 
   void ctrlLShowsTheOneRegisterWindow() {
