@@ -11,6 +11,7 @@
 #include "quotation/qt_text.h"
 #include "quotation/quotation_file.h"
 #include "ui/frm_cost_list.h"
+#include "ui/price_filler.h"
 #include "ui/price_window.h"
 #include "ui/quotation_keeper.h"
 #include "ui/recovery_copy.h"
@@ -29,7 +30,11 @@ MainWindows::~MainWindows() {
 
 void MainWindows::UseRegister(std::unique_ptr<RegisterLink> link, std::chrono::milliseconds delay) {
   link_ = std::move(link);
-  for (FrmCostList* window : windows_) window->setRegisterLink(link_.get());
+  for (FrmCostList* window : windows_) {
+    window->setRegisterLink(link_.get());
+    UsePriceList(*window);
+    UsePriceList(*window);
+  }
   QTimer::singleShot(delay, this, [this] {
     if (!link_) return;
     link_->Start();
@@ -68,6 +73,13 @@ RegisterWindow* MainWindows::ShowRegister() {
   registerWindow_->raise();
   registerWindow_->activateWindow();
   return registerWindow_;
+}
+
+void MainWindows::UsePriceList(FrmCostList& window) {
+  if (!link_) return;
+  window.priceFiller().setRegister(link_.get(), [this] {
+    return priceWindow_ ? priceWindow_->priceDay() : QDate::currentDate();
+  });
 }
 
 PriceWindow* MainWindows::ShowPrices() {

@@ -89,6 +89,7 @@ class MainWindows : public QObject {
   // The one price list window of the run (价格表…), shown and its list read.
   PriceWindow* ShowPrices();
   PriceWindow* priceWindow() { return priceWindow_; }
+
   // Opens a stored revision: its file when that still holds what was
   // recorded, else its stored text as an unsaved sheet, in a window of its
   // own (or the one that already has the file).
@@ -100,6 +101,8 @@ class MainWindows : public QObject {
   static constexpr int kOffset = 30;
 
  private:
+  // 按价格表填单价 of `window` fills from the register's list when it has rows.
+  void UsePriceList(FrmCostList& window);
   void TellExpiring();
 
   std::unique_ptr<about::AboutBox> aboutBox_;

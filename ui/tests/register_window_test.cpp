@@ -25,6 +25,7 @@
 #include "ui/frm_cost_list.h"
 #include "ui/main_windows.h"
 #include "ui/offer_dialog.h"
+#include "ui/price_filler.h"
 #include "ui/price_window.h"
 #include "ui/quotation_keeper.h"
 #include "ui/recost_window.h"
@@ -635,6 +636,65 @@ class RegisterWindowTest : public QObject {
     prices->ImportCsv(dir_->filePath(QStringLiteral("没有.csv")));  // no file: said, nothing asked
     QVERIFY(asked.isEmpty());
     QVERIFY(prices->lastMessage().startsWith(QStringLiteral("价格表文件打不开")));
+  }
+
+  // 按价格表填单价 takes the register's list when it has rows, on the price
+  // window's date (today when it is not open); an empty list leaves the
+  // file to pick.
+  void theSheetIsFilledFromTheRegistersList_data() {
+    QTest::addColumn<bool>("listed");
+    QTest::addColumn<int>("windowDaysAgo");  // -1: no price window
+    QTest::addColumn<QString>("price");
+    QTest::newRow("today") << true << -1 << QStringLiteral("52.8");
+    QTest::newRow("the window's date") << true << 50 << QStringLiteral("48");
+    QTest::newRow("no list: a file") << false << -1 << QStringLiteral("48");
+  }
+  void theSheetIsFilledFromTheRegistersList() {
+    QFETCH(bool, listed);
+    QFETCH(int, windowDaysAgo);
+    QFETCH(QString, price);
+    const QDate today = QDate::currentDate();
+    if (listed) {
+      std::string error;
+      QVERIFY2(
+          OpenRegister()->AddPrices(
+              {WirePrice("48", today.addDays(-100)), WirePrice("52.8", today.addDays(-10))}, error),
+          error.c_str());
+    }
+    FrmCostList& window = Start();
+    window.quotationKeeper().Recovered(Wired(Priced("F-1", "华东电力")), QString());
+    if (windowDaysAgo >= 0) {
+      PriceWindow* prices = ShowPrices(window);
+      QVERIFY(prices);
+      prices->SetPriceDay(today.addDays(-windowDaysAgo));
+    }
+    bool fileAsked = false;
+    window.priceFiller().setFileChooser([&fileAsked](const QString&) {
+      fileAsked = true;
+      return QString();  // cancelled
+    });
+    QSignalSpy done(&window.priceFiller(), &kelvora::ui::PriceFiller::done);
+    QVERIFY(window.priceFiller().Fill());
+    QVERIFY(done.wait(kWait));
+    QCOMPARE(fileAsked, !listed);
+    QCOMPARE(done.at(0).at(0).toBool(), listed);
+    QCOMPARE(QString::fromStdString(window.sheet().Text(Field::TxtWirePrice)), price);
+    if (listed) QVERIFY(window.lastNote().startsWith(QStringLiteral("按报价台账的价格表")));
+  }
+
+  void aRegisterAwayLeavesTheFileAndSaysWhy() {
+    FrmCostList& window = Start("host=127.0.0.1 port=1 dbname=none connect_timeout=1");
+    bool fileAsked = false;
+    window.priceFiller().setFileChooser([&fileAsked](const QString&) {
+      fileAsked = true;
+      return QString();
+    });
+    QSignalSpy done(&window.priceFiller(), &kelvora::ui::PriceFiller::done);
+    window.priceFiller().Fill();
+    QVERIFY(done.wait(kWait));
+    QVERIFY(fileAsked);
+    QVERIFY2(window.lastNote().startsWith(QStringLiteral("报价台账连不上")),
+             qPrintable(window.lastNote()));
   }
 
   void ctrlLShowsTheOneRegisterWindow() {
