@@ -133,6 +133,7 @@ void FrmCostList::BuildFileActions() {
   addAction(ledgerWindow);
   auto* priceList = new QAction(QStringLiteral("价格表…"), this);
   priceList->setObjectName(QStringLiteral("priceList"));
+  priceList->setShortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_L);
   connect(priceList, &QAction::triggered, this, &FrmCostList::pricesRequested);
   addAction(priceList);
   connect(&model_, &quotation::QuotationModel::saved, this, [this] { Record(false); });

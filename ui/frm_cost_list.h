@@ -144,7 +144,7 @@ class FrmCostList : public QMainWindow, private SheetObserver {
  signals:
   // 报价台账… (Ctrl+L): the register's window is asked for.
   void registerRequested();
-  // 价格表… : the price list's window is asked for.
+  // 价格表… (Ctrl+Shift+L): the price list's window is asked for.
   void pricesRequested();
 
  public:

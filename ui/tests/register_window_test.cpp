@@ -517,7 +517,9 @@ class RegisterWindowTest : public QObject {
   // refusal said), a file imported only when confirmed, the day exported.
   PriceWindow* ShowPrices(FrmCostList& window) {
     auto* action = window.findChild<QAction*>(QStringLiteral("priceList"));
-    if (!action) return nullptr;
+    if (!action || action->shortcut() != QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L)) {
+      return nullptr;
+    }
     action->trigger();
     PriceWindow* shown = windows_->priceWindow();
     if (shown) QSignalSpy(shown, &PriceWindow::loaded).wait(kWait);
