@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -154,6 +155,9 @@ class RegisterWindowTest : public QObject {
   void init() {
     QStandardPaths::setTestModeEnabled(true);
     dir_ = std::make_unique<QTemporaryDir>();
+    // Settings of this case's own, which no other test program shares.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       dir_->filePath(QStringLiteral("settings")));
   }
   void cleanup() {
     windows_.reset();
