@@ -131,6 +131,11 @@ void FrmCostList::BuildFileActions() {
   ledgerWindow->setShortcut(Qt::CTRL | Qt::Key_L);
   connect(ledgerWindow, &QAction::triggered, this, &FrmCostList::registerRequested);
   addAction(ledgerWindow);
+  auto* priceList = new QAction(QStringLiteral("价格表…"), this);
+  priceList->setObjectName(QStringLiteral("priceList"));
+  priceList->setShortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_L);
+  connect(priceList, &QAction::triggered, this, &FrmCostList::pricesRequested);
+  addAction(priceList);
   connect(&model_, &quotation::QuotationModel::saved, this, [this] { Record(false); });
   priceFiller_ = new PriceFiller(model_, this, [this](const QString& note) { ShowNote(note); });
   auto* fillPrices = new QAction(QStringLiteral("按价格表填单价"), this);

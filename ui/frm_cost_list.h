@@ -144,6 +144,8 @@ class FrmCostList : public QMainWindow, private SheetObserver {
  signals:
   // 报价台账… (Ctrl+L): the register's window is asked for.
   void registerRequested();
+  // 价格表… (Ctrl+Shift+L): the price list's window is asked for.
+  void pricesRequested();
 
  public:
  private:

@@ -1,5 +1,6 @@
 #include "ui/main_windows.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +13,8 @@
 #include "quotation/qt_text.h"
 #include "quotation/quotation_file.h"
 #include "ui/frm_cost_list.h"
+#include "ui/price_filler.h"
+#include "ui/price_window.h"
 #include "ui/quotation_keeper.h"
 #include "ui/recovery_copy.h"
 #include "ui/register_link.h"
@@ -23,12 +26,17 @@ MainWindows::MainWindows() : delay_(RecoveryCopy::kDelay) {}
 
 MainWindows::~MainWindows() {
   for (FrmCostList* window : std::vector<FrmCostList*>(windows_)) delete window;
+  delete priceWindow_;
   delete registerWindow_;
 }
 
 void MainWindows::UseRegister(std::unique_ptr<RegisterLink> link, std::chrono::milliseconds delay) {
   link_ = std::move(link);
-  for (FrmCostList* window : windows_) window->setRegisterLink(link_.get());
+  for (FrmCostList* window : windows_) {
+    window->setRegisterLink(link_.get());
+    UsePriceList(*window);
+    UsePriceList(*window);
+  }
   QTimer::singleShot(delay, this, [this] {
     if (!link_) return;
     link_->Start();
@@ -60,12 +68,30 @@ RegisterWindow* MainWindows::ShowRegister() {
     registerWindow_ = new RegisterWindow(*link_);
     connect(registerWindow_, &RegisterWindow::openRequested, this,
             [this](const ledger::Record& revision) { OpenRevision(revision); });
+    connect(registerWindow_, &RegisterWindow::pricesRequested, this, [this] { ShowPrices(); });
   }
   registerWindow_->Reload();
   registerWindow_->show();
   registerWindow_->raise();
   registerWindow_->activateWindow();
   return registerWindow_;
+}
+
+void MainWindows::UsePriceList(FrmCostList& window) {
+  if (!link_) return;
+  window.priceFiller().setRegister(link_.get(), [this] {
+    return priceWindow_ ? priceWindow_->priceDay() : QDate::currentDate();
+  });
+}
+
+PriceWindow* MainWindows::ShowPrices() {
+  if (!link_) return nullptr;
+  if (!priceWindow_) priceWindow_ = new PriceWindow(*link_);
+  priceWindow_->Reload();
+  priceWindow_->show();
+  priceWindow_->raise();
+  priceWindow_->activateWindow();
+  return priceWindow_;
 }
 
 FrmCostList* MainWindows::OpenRevision(const ledger::Record& revision) {
@@ -118,13 +144,21 @@ FrmCostList& MainWindows::Add() {
   }
   connect(window, &QObject::destroyed, this, [this, window] {
     windows_.erase(std::remove(windows_.begin(), windows_.end(), window), windows_.end());
-    // The program ends with its last window, whatever else is open (the
-    // register window, a note under a menu bar, a thread of the register's).
-    if (windows_.empty() && quitWithLastWindow_) QCoreApplication::quit();
+    // The program ends with its last window (or the about box, if that is
+    // still open, as the toolkit would end it), whatever else is up: the
+    // register window, a note under a menu bar, a thread of the register's.
+    if (!windows_.empty() || !quitWithLastWindow_) return;
+    for (const QWidget* other : QApplication::topLevelWidgets()) {
+      if (other != window && other->isVisible() && other->testAttribute(Qt::WA_QuitOnClose)) {
+        return;
+      }
+    }
+    QCoreApplication::quit();
   });
   windows_.push_back(window);
   window->setRegisterLink(link_.get());
   connect(window, &FrmCostList::registerRequested, this, [this] { ShowRegister(); });
+  connect(window, &FrmCostList::pricesRequested, this, [this] { ShowPrices(); });
   if (setUp_) setUp_(*window);
   window->Open();
   return *window;

@@ -37,6 +37,7 @@ namespace kelvora::ui {
 
 class FrmCostList;
 class RegisterLink;
+class PriceWindow;
 class RegisterWindow;
 
 class MainWindows : public QObject {
@@ -85,6 +86,10 @@ class MainWindows : public QObject {
   RegisterLink* registerLink() { return link_.get(); }
   // The one register window of the run (报价台账…), shown and its rows read.
   RegisterWindow* ShowRegister();
+  // The one price list window of the run (价格表…), shown and its list read.
+  PriceWindow* ShowPrices();
+  PriceWindow* priceWindow() { return priceWindow_; }
+
   // Opens a stored revision: its file when that still holds what was
   // recorded, else its stored text as an unsaved sheet, in a window of its
   // own (or the one that already has the file).
@@ -101,12 +106,15 @@ class MainWindows : public QObject {
   static constexpr int kOffset = 30;
 
  private:
+  // 按价格表填单价 of `window` fills from the register's list when it has rows.
+  void UsePriceList(FrmCostList& window);
   void TellExpiring();
 
   std::unique_ptr<about::AboutBox> aboutBox_;
   std::unique_ptr<RegisterLink> link_;
   RegisterWindow* registerWindow_ = nullptr;
   bool quitWithLastWindow_ = false;
+  PriceWindow* priceWindow_ = nullptr;
   std::vector<FrmCostList*> windows_;  // each deletes itself when closed
   std::chrono::milliseconds delay_;
   std::function<void(FrmCostList&)> setUp_;

@@ -5,10 +5,15 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <memory>
+
 #include "document/settings_store.h"
 #include "look/message_box.h"
 #include "prices/fill.h"
 #include "quotation/price_file.h"
+#include "quotation/qt_text.h"
+#include "register/quotation_register.h"
+#include "ui/register_link.h"
 
 namespace kelvora::ui {
 namespace {
@@ -48,7 +53,52 @@ void PriceFiller::Report(const QString& error) {
   look::ShowMessage(dialogParent_, QMessageBox::Warning, error);
 }
 
+void PriceFiller::setRegister(RegisterLink* link, std::function<QDate()> priceDay) {
+  link_ = link;
+  priceDay_ = std::move(priceDay);
+}
+
 bool PriceFiller::Fill() {
+  if (!link_) {
+    const bool filled = FillFromFile({});
+    emit done(filled);
+    return filled;
+  }
+  const QDate date = priceDay_ ? priceDay_() : today_();
+  link_->Ask(
+      this,
+      [this, date](ledger::Register* reg, const std::string& openError,
+                   bool& failed) -> std::function<void()> {
+        std::string error = openError;
+        auto list = std::make_shared<std::optional<prices::PriceList>>();
+        if (reg) *list = reg->ReadPrices(error);
+        failed = reg && !*list;
+        return [this, list, error, date] {
+          bool filled = false;
+          if (*list && !(*list)->empty()) {
+            filled = FillFrom(
+                **list, quotation::DayOf(date),
+                QStringLiteral("按报价台账的价格表（%1）填单价：").arg(date.toString(Qt::ISODate)));
+          } else {
+            filled = FillFromFile(*list ? QStringLiteral("报价台账的价格表是空的，改用价格表文件。")
+                                        : QStringLiteral("报价台账连不上（%1），改用价格表文件。")
+                                              .arg(quotation::QtText(error)));
+          }
+          emit done(filled);
+        };
+      });
+  return true;
+}
+
+bool PriceFiller::FillFrom(const prices::PriceList& list, prices::Day day, QString note) {
+  const prices::FillReport report = model_.FillPrices(list, day);
+  note += QString::fromStdString(prices::FillNote(report, day));
+  note_(note);
+  return !report.filled.empty();
+}
+
+bool PriceFiller::FillFromFile(const QString& why) {
+  if (!why.isEmpty()) note_(why);  // said even when no file is then taken
   document::SettingsStore settings;
   const QString last = QString::fromStdString(settings.Text(kSettingsKey).value_or(""));
   const QString path = chooseFile_(last);
@@ -80,7 +130,9 @@ bool PriceFiller::Fill() {
 
   const prices::Day day = quotation::DayOf(today_());
   const prices::FillReport report = model_.FillPrices(read.list, day);
-  QString note = QString::fromStdString(prices::FillNote(report, day));
+  QString note = why;
+  if (!note.isEmpty()) note += QLatin1Char('\n');
+  note += QString::fromStdString(prices::FillNote(report, day));
   // The list is remembered for the next time; where the settings cannot
   // keep it, the note says so.
   if (!settings.SetText(kSettingsKey, QFileInfo(path).absoluteFilePath().toStdString())) {

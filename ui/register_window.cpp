@@ -31,6 +31,7 @@
 #include "prices/csv.h"
 #include "quotation/qt_text.h"
 #include "quotation/system_files.h"
+#include "ui/recost_window.h"
 #include "ui/register_link.h"
 
 namespace kelvora::ui {
@@ -321,6 +322,10 @@ RegisterWindow::RegisterWindow(RegisterLink& link, QWidget* parent)
   exportCsv->setObjectName(QStringLiteral("exportCsv"));
   auto* connection = new QPushButton(QStringLiteral("连接…"), this);
   connection->setObjectName(QStringLiteral("connection"));
+  auto* priceList = new QPushButton(QStringLiteral("价格表…"), this);
+  priceList->setObjectName(QStringLiteral("priceList"));
+  auto* recost = new QPushButton(QStringLiteral("按新价格重算…"), this);
+  recost->setObjectName(QStringLiteral("recost"));
 
   auto* filters = new QHBoxLayout;
   auto* searchLabel = new QLabel(QStringLiteral("查找(&F)："), this);
@@ -339,6 +344,8 @@ RegisterWindow::RegisterWindow(RegisterLink& link, QWidget* parent)
   commands->addWidget(reload);
   commands->addWidget(import);
   commands->addWidget(exportCsv);
+  commands->addWidget(recost);
+  commands->addWidget(priceList);
   commands->addStretch(1);
   commands->addWidget(connection);
 
@@ -347,7 +354,7 @@ RegisterWindow::RegisterWindow(RegisterLink& link, QWidget* parent)
   view_->setModel(&table_);
   view_->setSortingEnabled(true);
   view_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  view_->setSelectionMode(QAbstractItemView::SingleSelection);
+  view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   view_->setContextMenuPolicy(Qt::CustomContextMenu);
   view_->verticalHeader()->setVisible(false);
@@ -370,6 +377,8 @@ RegisterWindow::RegisterWindow(RegisterLink& link, QWidget* parent)
   connect(from_, &QDateEdit::dateChanged, this, &RegisterWindow::ApplyFilter);
   connect(to_, &QDateEdit::dateChanged, this, &RegisterWindow::ApplyFilter);
   connect(reload, &QPushButton::clicked, this, &RegisterWindow::Reload);
+  connect(priceList, &QPushButton::clicked, this, &RegisterWindow::pricesRequested);
+  connect(recost, &QPushButton::clicked, this, [this] { ShowRecost(); });
   connect(import, &QPushButton::clicked, this, [this] {
     const QString folder = chooseFolder();
     if (!folder.isEmpty()) ImportFolder(folder);
@@ -431,6 +440,37 @@ RegisterWindow::RegisterWindow(RegisterLink& link, QWidget* parent)
     QMessageBox::information(this, QStringLiteral("报价台账"), text);
   };
   ShowFoot();
+}
+
+std::vector<std::string> RegisterWindow::ChosenForRecost() const {
+  const QDate today = QDate::currentDate();
+  std::vector<int> rows;
+  for (const QModelIndex& index : view_->selectionModel()->selectedRows()) {
+    rows.push_back(index.row());
+  }
+  std::sort(rows.begin(), rows.end());
+  if (rows.empty()) {
+    for (int row = 0; row < table_.rowCount(); ++row) rows.push_back(row);
+  }
+  std::vector<std::string> ids;
+  for (int row : rows) {
+    const ledger::Record& record = table_.RecordAt(row);
+    if (ledger::IsOpen(record, today)) ids.push_back(record.id);
+  }
+  return ids;
+}
+
+RecostWindow* RegisterWindow::ShowRecost() {
+  std::vector<std::string> ids = ChosenForRecost();
+  if (ids.empty()) {
+    Say(QStringLiteral("没有可重算的报价：只重算草稿和已发出、未过期的报价。"));
+    return nullptr;
+  }
+  auto* shown = new RecostWindow(link_, std::move(ids), MarginFloorSetting(), this);
+  shown->setWindowFlag(Qt::Window);
+  connect(shown, &RecostWindow::saved, this, &RegisterWindow::Reload);
+  shown->show();
+  return shown;
 }
 
 void RegisterWindow::Say(const QString& text) {

@@ -32,6 +32,7 @@ class QTableView;
 
 namespace kelvora::ui {
 
+class RecostWindow;
 class RegisterLink;
 
 // The rows of the register and those of them the filter lets through, in
@@ -133,12 +134,19 @@ class RegisterWindow : public QWidget {
   bool ExportCsv(const QString& path);
   // The revisions and the history of the quotation of the row at `row`.
   void ShowHistoryOf(int row);
+  // What 按新价格重算… re-costs: the drafts and the sent, unexpired rows of
+  // the selection, or of every visible row when none is selected.
+  std::vector<std::string> ChosenForRecost() const;
+  // Opens the re-costing preview of those rows (nothing, said, when none).
+  RecostWindow* ShowRecost();
 
  signals:
   // The rows were read (or could not be).
   void loaded();
   // A status change, an import or an export has ended.
   void done();
+  // 价格表… : the price list's window is asked for.
+  void pricesRequested();
   // The quotation of a row is to be opened: its stored revision.
   void openRequested(const ledger::Record& revision);
 

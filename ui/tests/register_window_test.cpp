@@ -10,21 +10,27 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
 #include <string>
 
+#include "document/settings_store.h"
 #include "quotation/quotation_file.h"
 #include "register/quotation_register.h"
 #include "ui/frm_cost_list.h"
 #include "ui/main_windows.h"
 #include "ui/offer_dialog.h"
+#include "ui/price_filler.h"
+#include "ui/price_window.h"
 #include "ui/quotation_keeper.h"
+#include "ui/recost_window.h"
 #include "ui/register_link.h"
 #include "ui/register_window.h"
 #include "ui/tests/window_fixture.h"
@@ -34,6 +40,8 @@ namespace ledger = kelvora::ledger;
 namespace quotation = kelvora::quotation;
 using kelvora::ui::FrmCostList;
 using kelvora::ui::MainWindows;
+using kelvora::ui::PriceWindow;
+using kelvora::ui::RecostWindow;
 using kelvora::ui::RegisterLink;
 using kelvora::ui::RegisterTable;
 using kelvora::ui::RegisterWindow;
@@ -57,6 +65,30 @@ quotation::Quotation Priced(const std::string& number, const std::string& custom
   q.texts[kelvora::Index(Field::TxtRMBCost)] = "864";
   q.texts[kelvora::Index(Field::TxtWhj)] = "125.22";
   return q;
+}
+
+// `q` priced with the copper of QZ-2 1.0 at 48 a kg.
+quotation::Quotation Wired(quotation::Quotation q) {
+  q.texts[kelvora::Index(Field::TxtWireType)] = "QZ-2 1.0";
+  q.texts[kelvora::Index(Field::TxtWireWg)] = "12.5";
+  q.texts[kelvora::Index(Field::TxtWirePrice)] = "48";
+  q.texts[kelvora::Index(Field::TxtWireCost)] = "600.00";
+  q.texts[kelvora::Index(Field::TxtCost)] = "600.00";
+  q.texts[kelvora::Index(Field::TxtSLv)] = "17";
+  q.texts[kelvora::Index(Field::TxtMlv)] = "35";
+  q.texts[kelvora::Index(Field::TxtRMBCost)] = "1080";
+  return q;
+}
+
+kelvora::prices::PriceRow WirePrice(const char* price, const QDate& from) {
+  kelvora::prices::PriceRow row;
+  row.item = kelvora::Row::Wire;
+  row.type = "QZ-2 1.0";
+  row.unit = "元/kg";
+  row.price = price;
+  row.from = *kelvora::prices::ReadDay(from.toString(Qt::ISODate).toStdString());
+  row.source = "上期所结算价";
+  return row;
 }
 
 std::string FileText(const quotation::Quotation& q) {
@@ -136,6 +168,9 @@ class RegisterWindowTest : public QObject {
   void init() {
     QStandardPaths::setTestModeEnabled(true);
     dir_ = std::make_unique<QTemporaryDir>();
+    // Settings of this case's own, which no other test program shares.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       dir_->filePath(QStringLiteral("settings")));
   }
   void cleanup() {
     windows_.reset();
@@ -394,6 +429,305 @@ class RegisterWindowTest : public QObject {
   }
 
   // Ctrl+L shows the one register window.
+  // 按新价格重算…: the open rows of the selection (or of all), previewed on
+  // the price date before anything is written; 只看不改 writes nothing,
+  // 另存为新版次 records the ticked rows only, a sent revision kept as sent.
+  void recostingPreviewsAndKeepsOnlyTheTickedRows() {
+    const QDate today = QDate::currentDate();
+    {
+      auto reg = OpenRegister();
+      QVERIFY(reg);
+      Keep(*reg, Wired(Priced("R-1", "华东电力", 1)), true);
+      Keep(*reg, Wired(Priced("R-2", "西北电网", 2)), false);
+      Keep(*reg, Wired(Priced("R-3", "南方电网", 60)), true);  // expired: not re-costed
+      std::string error;
+      QVERIFY2(
+          reg->AddPrices(
+              {WirePrice("48", today.addDays(-100)), WirePrice("52.8", today.addDays(-10))}, error),
+          error.c_str());
+    }
+    Start();
+    RegisterWindow* shown = ShowRegister();
+    QVERIFY(shown);
+    shown->say = [](const QString&) {};
+    QCOMPARE(shown->table().rowCount(), 3);
+    QCOMPARE(shown->ChosenForRecost().size(), std::size_t{2});  // no selection: all open rows
+    shown->view().selectRow(2);                                 // the oldest row: expired
+    QVERIFY(shown->ChosenForRecost().empty());
+    QVERIFY(!shown->ShowRecost());
+    shown->view().selectRow(1);
+    QCOMPARE(shown->ChosenForRecost(), std::vector<std::string>{shown->table().RecordAt(1).id});
+    shown->view().clearSelection();
+
+    RecostWindow* recost = shown->ShowRecost();
+    QVERIFY(recost);
+    QVERIFY(QSignalSpy(recost, &RecostWindow::previewed).wait(kWait));
+    const auto& rows = recost->rows();
+    QCOMPARE(rows.size(), std::size_t{2});
+    QCOMPARE(rows[0].record.number, std::string("R-1"));
+    QCOMPARE(rows[0].costThen, std::string("600.00"));
+    QCOMPARE(rows[0].costNow, std::string("660.00"));
+    QCOMPARE(rows[0].quote, std::string("1080"));
+    // 100 - 660 x 1.17 / 1080 = 28.50: under a floor of 30 %, not of 15 %.
+    QCOMPARE(kelvora::ledger::MarginText(rows[0].marginNow), std::string("28.50"));
+    QCOMPARE(recost->table().item(0, RecostWindow::kCost)->text(),
+             QStringLiteral("600.00 → 660.00"));
+
+    // On a day before the rise the sheet's own price is the list's.
+    QSignalSpy again(recost, &RecostWindow::previewed);
+    recost->SetPriceDay(today.addDays(-50));
+    QVERIFY(again.wait(kWait));
+    QCOMPARE(recost->rows()[0].costNow, std::string("600.00"));
+    recost->close();  // 只看不改
+    std::string error;
+    QCOMPARE(OpenRegister()->Revisions("R-1", error)->size(), std::size_t{1});
+
+    auto* window = new RecostWindow(*windows_->registerLink(), shown->ChosenForRecost(), 30.0);
+    QVERIFY(QSignalSpy(window, &RecostWindow::previewed).wait(kWait));
+    QVERIFY(window->rows()[0].belowFloor);
+    QCOMPARE(window->table().item(0, RecostWindow::kBelow)->text(), QStringLiteral("低于底线"));
+    QString said;
+    window->say = [&said](const QString& text) { said = text; };
+    window->SaveTicked();  // nothing ticked: nothing written
+    QVERIFY(!said.isEmpty());
+    const std::string sentText = (*OpenRegister()->Revisions("R-1", error))[0].fileText;
+    window->SetTicked(0, true);
+    QSignalSpy saved(window, &RecostWindow::saved);
+    window->SaveTicked();
+    QVERIFY(saved.wait(kWait));
+    QCOMPARE(saved.at(0).at(0).toInt(), 1);
+    QVERIFY2(said.contains(QStringLiteral("第 2 版")), qPrintable(said));
+    auto reg = OpenRegister();
+    const auto revisions = reg->Revisions("R-1", error);
+    QVERIFY2(revisions, error.c_str());
+    QCOMPARE(revisions->size(), std::size_t{2});
+    QCOMPARE((*revisions)[0].status, kelvora::ledger::Status::kSent);
+    QCOMPARE((*revisions)[0].fileText, sentText);
+    QCOMPARE((*revisions)[0].totalCost, std::string("600.00"));
+    QCOMPARE((*revisions)[1].totalCost, std::string("660.00"));
+    // The new revision is the sheet as typing the new prices leaves it: quoted
+    // again on its margin.
+    QCOMPARE((*revisions)[1].margin, (*revisions)[0].margin);
+    QVERIFY((*revisions)[1].unitPrice > (*revisions)[0].unitPrice);
+    QCOMPARE(reg->Revisions("R-2", error)->size(), std::size_t{1});  // not ticked
+    QCOMPARE((*reg->Revisions("R-2", error))[0].totalCost, std::string("600.00"));
+    delete window;
+  }
+
+  // A register that does not answer: the preview says so and shows no row.
+  void aRecostOfARegisterAwaySaysSo() {
+    Start("host=127.0.0.1 port=1 dbname=none connect_timeout=1");
+    auto* window = new RecostWindow(*windows_->registerLink(), {"none"}, 15.0);
+    QVERIFY(QSignalSpy(window, &RecostWindow::previewed).wait(kWait));
+    QVERIFY(window->rows().empty());
+    QVERIFY2(window->Foot().startsWith(QStringLiteral("报价台账：")), qPrintable(window->Foot()));
+    delete window;
+  }
+
+  // The margin floor of the settings, 15 % unless set to a number.
+  void theMarginFloorComesFromTheSettings_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("floor");
+    QTest::newRow("unset") << QString() << 15.0;
+    QTest::newRow("set") << QStringLiteral("22.5") << 22.5;
+    QTest::newRow("no number") << QStringLiteral("abc") << 15.0;
+    QTest::newRow("a number and more") << QStringLiteral("20%") << 15.0;
+  }
+  void theMarginFloorComesFromTheSettings() {
+    QFETCH(QString, text);
+    QFETCH(double, floor);
+    kelvora::document::SettingsStore settings;
+    QVERIFY(settings.SetText(kelvora::ui::kMarginFloorSetting, text.toStdString()));
+    QCOMPARE(kelvora::ui::MarginFloorSetting(), floor);
+  }
+
+  // 价格表…: one window, from the sheet's action and the register's button;
+  // the prices of the day, the history of a type, a price added (or its
+  // refusal said), a file imported only when confirmed, the day exported.
+  PriceWindow* ShowPrices(FrmCostList& window) {
+    auto* action = window.findChild<QAction*>(QStringLiteral("priceList"));
+    if (!action || action->shortcut() != QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L)) {
+      return nullptr;
+    }
+    action->trigger();
+    PriceWindow* shown = windows_->priceWindow();
+    if (shown) QSignalSpy(shown, &PriceWindow::loaded).wait(kWait);
+    return shown;
+  }
+  void thePriceListWindowShowsTheDayAndTheHistory() {
+    const QDate today = QDate::currentDate();
+    {
+      std::string error;
+      QVERIFY2(
+          OpenRegister()->AddPrices(
+              {WirePrice("48", today.addDays(-100)), WirePrice("52.8", today.addDays(-10))}, error),
+          error.c_str());
+    }
+    FrmCostList& window = Start();
+    PriceWindow* prices = ShowPrices(window);
+    QVERIFY(prices);
+    RegisterWindow* shown = ShowRegister();
+    shown->findChild<QPushButton*>(QStringLiteral("priceList"))->click();
+    QCOMPARE(windows_->priceWindow(), prices);
+    QCOMPARE(prices->priceDay(), today);
+    QCOMPARE(prices->current().rowCount(), 1);
+    QCOMPARE(prices->current().item(0, PriceWindow::kPrice)->text(), QStringLiteral("52.8"));
+    prices->SetPriceDay(today.addDays(-50));
+    QCOMPARE(prices->current().item(0, PriceWindow::kPrice)->text(), QStringLiteral("48"));
+    prices->SetPriceDay(today.addDays(-101));
+    QCOMPARE(prices->current().rowCount(), 0);
+    prices->SetPriceDay(today);
+    prices->ShowHistoryOf(0);
+    QCOMPARE(prices->history().rowCount(), 2);
+    QCOMPARE(prices->history().item(0, PriceWindow::kPrice)->text(), QStringLiteral("48"));
+    QCOMPARE(prices->history().item(1, PriceWindow::kPrice)->text(), QStringLiteral("52.8"));
+
+    const QString path = dir_->filePath(QStringLiteral("价格表.csv"));
+    QVERIFY(prices->ExportCsv(path));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    QVERIFY(written.startsWith("\xEF\xBB\xBF"));
+    QVERIFY(written.contains(",52.8,"));
+    QVERIFY(!written.contains(",48,"));
+  }
+
+  void aPriceIsAddedOrItsRefusalSaid_data() {
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<int>("daysAgo");
+    QTest::addColumn<bool>("added");
+    QTest::newRow("a new day") << QStringLiteral("QZ-2 1.0") << QStringLiteral("55") << 0 << true;
+    QTest::newRow("a new type") << QStringLiteral("QZ-2 1.2") << QStringLiteral("50") << 10 << true;
+    QTest::newRow("no type") << QString() << QStringLiteral("55") << 0 << false;
+    QTest::newRow("no price") << QStringLiteral("QZ-2 1.0") << QStringLiteral("abc") << 0 << false;
+    QTest::newRow("below zero") << QStringLiteral("QZ-2 1.0") << QStringLiteral("-1") << 0 << false;
+    QTest::newRow("a day priced") << QStringLiteral(" QZ-2 １.0 ") << QStringLiteral("60") << 10
+                                  << false;
+  }
+  void aPriceIsAddedOrItsRefusalSaid() {
+    QFETCH(QString, type);
+    QFETCH(QString, price);
+    QFETCH(int, daysAgo);
+    QFETCH(bool, added);
+    const QDate today = QDate::currentDate();
+    std::string error;
+    QVERIFY2(OpenRegister()->AddPrices({WirePrice("52.8", today.addDays(-10))}, error),
+             error.c_str());
+    FrmCostList& window = Start();
+    PriceWindow* prices = ShowPrices(window);
+    QVERIFY(prices);
+    QString said;
+    prices->say = [&said](const QString& text) { said = text; };
+    prices->SetEntry({QStringLiteral("导线"), type, QStringLiteral("元/kg"), price,
+                      QStringLiteral("供应商报价"), today.addDays(-daysAgo)});
+    QSignalSpy done(prices, &PriceWindow::done);
+    if (prices->AddEntry()) QVERIFY(done.wait(kWait));
+    QVERIFY(!said.isEmpty());
+    QCOMPARE(said.startsWith(QStringLiteral("已添加")), added);
+    const auto list = OpenRegister()->ReadPrices(error);
+    QVERIFY2(list, error.c_str());
+    QCOMPARE(list->size(), std::size_t{added ? 2u : 1u});
+    QCOMPARE(prices->list()->size(), list->size());
+  }
+
+  void anImportWaitsForTheConfirmation() {
+    FrmCostList& window = Start();
+    PriceWindow* prices = ShowPrices(window);
+    QVERIFY(prices);
+    const QString path = dir_->filePath(QStringLiteral("新价格.csv"));
+    {
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(
+          "项目,规格,单位,单价,生效日期,来源\r\n"
+          "导线,QZ-2 1.0,元/kg,52.8,2026-12-24,上期所\r\n"
+          "铁芯,30Q130,元/kg,十三,2026-12-01,供应商\r\n");
+    }
+    QString asked;
+    bool answer = false;
+    prices->confirm = [&](const QString& text) {
+      asked = text;
+      return answer;
+    };
+    prices->say = [](const QString&) {};
+    QSignalSpy done(prices, &PriceWindow::done);
+    prices->ImportCsv(path);  // not confirmed: nothing imported
+    QVERIFY(asked.contains(QStringLiteral("可导入 1 行")));
+    QVERIFY2(asked.contains(QStringLiteral("第 3 行")), qPrintable(asked));
+    std::string error;
+    QCOMPARE(OpenRegister()->ReadPrices(error)->size(), std::size_t{0});
+    answer = true;
+    done.clear();
+    prices->ImportCsv(path);
+    QVERIFY(done.wait(kWait));
+    QCOMPARE(prices->lastMessage(), QStringLiteral("已导入 1 行价格"));
+    QCOMPARE(OpenRegister()->ReadPrices(error)->size(), std::size_t{1});
+    asked.clear();
+    prices->ImportCsv(dir_->filePath(QStringLiteral("没有.csv")));  // no file: said, nothing asked
+    QVERIFY(asked.isEmpty());
+    QVERIFY(prices->lastMessage().startsWith(QStringLiteral("价格表文件打不开")));
+  }
+
+  // 按价格表填单价 takes the register's list when it has rows, on the price
+  // window's date (today when it is not open); an empty list leaves the
+  // file to pick.
+  void theSheetIsFilledFromTheRegistersList_data() {
+    QTest::addColumn<bool>("listed");
+    QTest::addColumn<int>("windowDaysAgo");  // -1: no price window
+    QTest::addColumn<QString>("price");
+    QTest::newRow("today") << true << -1 << QStringLiteral("52.8");
+    QTest::newRow("the window's date") << true << 50 << QStringLiteral("48");
+    QTest::newRow("no list: a file") << false << -1 << QStringLiteral("48");
+  }
+  void theSheetIsFilledFromTheRegistersList() {
+    QFETCH(bool, listed);
+    QFETCH(int, windowDaysAgo);
+    QFETCH(QString, price);
+    const QDate today = QDate::currentDate();
+    if (listed) {
+      std::string error;
+      QVERIFY2(
+          OpenRegister()->AddPrices(
+              {WirePrice("48", today.addDays(-100)), WirePrice("52.8", today.addDays(-10))}, error),
+          error.c_str());
+    }
+    FrmCostList& window = Start();
+    window.quotationKeeper().Recovered(Wired(Priced("F-1", "华东电力")), QString());
+    if (windowDaysAgo >= 0) {
+      PriceWindow* prices = ShowPrices(window);
+      QVERIFY(prices);
+      prices->SetPriceDay(today.addDays(-windowDaysAgo));
+    }
+    bool fileAsked = false;
+    window.priceFiller().setFileChooser([&fileAsked](const QString&) {
+      fileAsked = true;
+      return QString();  // cancelled
+    });
+    QSignalSpy done(&window.priceFiller(), &kelvora::ui::PriceFiller::done);
+    QVERIFY(window.priceFiller().Fill());
+    QVERIFY(done.wait(kWait));
+    QCOMPARE(fileAsked, !listed);
+    QCOMPARE(done.at(0).at(0).toBool(), listed);
+    QCOMPARE(QString::fromStdString(window.sheet().Text(Field::TxtWirePrice)), price);
+    if (listed) QVERIFY(window.lastNote().startsWith(QStringLiteral("按报价台账的价格表")));
+  }
+
+  void aRegisterAwayLeavesTheFileAndSaysWhy() {
+    FrmCostList& window = Start("host=127.0.0.1 port=1 dbname=none connect_timeout=1");
+    bool fileAsked = false;
+    window.priceFiller().setFileChooser([&fileAsked](const QString&) {
+      fileAsked = true;
+      return QString();
+    });
+    QSignalSpy done(&window.priceFiller(), &kelvora::ui::PriceFiller::done);
+    window.priceFiller().Fill();
+    QVERIFY(done.wait(kWait));
+    QVERIFY(fileAsked);
+    QVERIFY2(window.lastNote().startsWith(QStringLiteral("报价台账连不上")),
+             qPrintable(window.lastNote()));
+  }
+
   void ctrlLShowsTheOneRegisterWindow() {
     FrmCostList& window = Start();
     auto* action = window.findChild<QAction*>(QStringLiteral("register"));
