@@ -9,6 +9,7 @@
 #include "quotation/quotation_file.h"
 #include "quotation/shown_text.h"
 #include "quote/csv_cell.h"
+#include "quote/register_commands.h"
 #include "register/quotation_register.h"
 #include "register/recost.h"
 
@@ -16,15 +17,11 @@ namespace kelvora::quote {
 namespace {
 
 void Say(std::ostream& err, std::string_view message) {
-  err << "kelvora-quote: " << quotation::ShownText(message) << "\n";
+  SayLine(err, message);
 }
 
 std::unique_ptr<ledger::Register> OpenOrSay(const std::string& connection, std::ostream& err) {
-  std::string error, notice;
-  auto reg = ledger::Register::Open(connection, error, &notice);
-  if (!notice.empty()) Say(err, notice);
-  if (!reg) Say(err, error);
-  return reg;
+  return OpenRegisterOrSay(connection, err);
 }
 
 int Written(std::ostream& out, const std::string& text) {

@@ -18,15 +18,11 @@ namespace kelvora::quote {
 namespace {
 
 void Say(std::ostream& err, std::string_view message) {
-  err << "kelvora-quote: " << quotation::ShownText(message) << "\n";
+  SayLine(err, message);
 }
 
 std::unique_ptr<ledger::Register> OpenOrSay(const std::string& connection, std::ostream& err) {
-  std::string error, notice;
-  auto reg = ledger::Register::Open(connection, error, &notice);
-  if (!notice.empty()) Say(err, notice);
-  if (!reg) Say(err, error);
-  return reg;
+  return OpenRegisterOrSay(connection, err);
 }
 
 // Before any command reads the register: what earlier runs left waiting.
@@ -76,6 +72,19 @@ const std::array<Column, 13> kColumns{{
 }};
 
 }  // namespace
+
+void SayLine(std::ostream& err, std::string_view message) {
+  err << "kelvora-quote: " << quotation::ShownText(message) << "\n";
+}
+
+std::unique_ptr<ledger::Register> OpenRegisterOrSay(const std::string& connection,
+                                                    std::ostream& err) {
+  std::string error, notice;
+  auto reg = ledger::Register::Open(connection, error, &notice);
+  if (!notice.empty()) SayLine(err, notice);
+  if (!reg) SayLine(err, error);
+  return reg;
+}
 
 std::string RegisterConnection(const std::optional<std::string>& option) {
   if (option) return *option;

@@ -7,8 +7,10 @@
 #include <QDate>
 
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "register/outbox.h"
@@ -18,6 +20,14 @@ namespace kelvora::quote {
 // The connection of --register, or else the window's setting, or else the
 // default register.
 std::string RegisterConnection(const std::optional<std::string>& option);
+
+// One line of the program's on `err`: "kelvora-quote: MESSAGE", shown as a
+// terminal may show it.
+void SayLine(std::ostream& err, std::string_view message);
+// The register `connection` names, or nothing; what its opening said (a
+// damaged file moved aside, why it could not be opened) is on `err`.
+std::unique_ptr<ledger::Register> OpenRegisterOrSay(const std::string& connection,
+                                                    std::ostream& err);
 
 // The records a run made (saves, then exports), kept in the outbox and
 // sent at its end. A register that cannot be reached is said in one line

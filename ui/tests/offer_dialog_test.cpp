@@ -83,26 +83,15 @@ class OfferDialogTest : public QObject {
   }
 
  private slots:
-  void initTestCase() {
-    // The sender is kept in settings of the test's own; on Windows, where
-    // they are the registry's, the program's key emptied first, since the
-    // suites that ran before kept theirs there (a logo in a folder gone).
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_.path());
-#ifdef _WIN32
-    QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Kelvora"),
-              QStringLiteral("Kelvora"))
-        .clear();
-#endif
-  }
+  // The sender is kept in settings of the test's own.
+  void initTestCase() { kelvora::ui::testing::FreshUserSettings(settings_.path()); }
   void init() {
     QVERIFY(window_.Open());
     printed_.clear();
     suggested_.clear();
     window_->setPrintService(std::make_unique<KeptPrints>(printed_));
   }
-  void cleanup() {
-    QVERIFY2(window_.Close(), "a dialog came up that the test did not expect");
-  }
+  void cleanup() { QVERIFY2(window_.Close(), "a dialog came up that the test did not expect"); }
   // On Windows nothing of this suite's is left in the registry for the
   // suites after it.
   void cleanupTestCase() {

@@ -154,17 +154,7 @@ class RegisterWindowTest : public QObject {
   }
 
  private slots:
-  void initTestCase() {
-    // The sender of the documents in settings of the test's own; on
-    // Windows, where they are the registry's, the program's key emptied
-    // first, since the suites that ran before kept theirs there.
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_.path());
-#ifdef _WIN32
-    QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Kelvora"),
-              QStringLiteral("Kelvora"))
-        .clear();
-#endif
-  }
+  void initTestCase() { kelvora::ui::testing::FreshUserSettings(settings_.path()); }
   void init() {
     QStandardPaths::setTestModeEnabled(true);
     dir_ = std::make_unique<QTemporaryDir>();

@@ -4,6 +4,7 @@
 // text typed the way an input method delivers it.
 
 #include <QLabel>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,19 @@ namespace kelvora::ui::testing {
 
 // How long a test waits for a window to become active.
 inline constexpr int kActivation = 30000;
+
+// The user's settings in `folder`, which the suite keeps for its run; on
+// Windows, where they are the registry's wherever the folder is, the
+// program's key emptied first, since the suites that ran before kept theirs
+// there (a sender's logo in a folder long gone).
+inline void FreshUserSettings(const QString& folder) {
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+#ifdef _WIN32
+  QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Kelvora"),
+            QStringLiteral("Kelvora"))
+      .clear();
+#endif
+}
 
 // The main window after its Load step, shown and activated as at start-up.
 inline std::unique_ptr<FrmCostList> OpenedWindow() {
