@@ -62,6 +62,26 @@ QVariant DayValue(const QDate& day) {
   return day.isValid() ? QVariant(Day(day)) : QVariant(QMetaType::fromType<QString>());
 }
 
+// A revision's figures, from its customer to its validity, in the order
+// both the insert and the update of a revision bind them.
+QVariantList FigureValues(const Record& row) {
+  return {Text(row.customer),
+          Text(row.product),
+          QVariant(static_cast<qlonglong>(row.quantity)),
+          Text(row.currency),
+          Money(row.unitPrice),
+          Money(row.amount),
+          Money(row.foreignUnitPrice),
+          Money(row.foreignAmount),
+          Text(row.totalCost),
+          Text(row.margin),
+          Text(row.taxRate),
+          Text(row.exchangeRate),
+          DayValue(row.date),
+          QVariant(row.validDays),
+          DayValue(row.validUntil)};
+}
+
 // The system's name of the user the program runs as.
 std::string SystemUser() {
 #ifdef _WIN32
@@ -704,28 +724,10 @@ SqlRegister::Attempt SqlRegister::TryWrite(const Record& record, const std::opti
         " exchange_rate=?, offer_date=?, valid_days=?, valid_until=?, path=?, content_hash=?,"
         " updated_at=?, updated_by=?, row_version = row_version + 1"
         " WHERE id = ? AND row_version = ?"));
-    for (const QVariant& v : {Text(row.customer),
-                              Text(row.product),
-                              QVariant(static_cast<qlonglong>(row.quantity)),
-                              Text(row.currency),
-                              Money(row.unitPrice),
-                              Money(row.amount),
-                              Money(row.foreignUnitPrice),
-                              Money(row.foreignAmount),
-                              Text(row.totalCost),
-                              Text(row.margin),
-                              Text(row.taxRate),
-                              Text(row.exchangeRate),
-                              DayValue(row.date),
-                              QVariant(row.validDays),
-                              DayValue(row.validUntil),
-                              Text(row.path),
-                              QVariant(hash),
-                              QVariant(at),
-                              Text(user_),
-                              Text(row.id),
-                              QVariant(static_cast<qlonglong>(latest->rowVersion))})
-      u.addBindValue(v);
+    QVariantList values = FigureValues(row);
+    values << Text(row.path) << QVariant(hash) << QVariant(at) << Text(user_) << Text(row.id)
+           << QVariant(static_cast<qlonglong>(latest->rowVersion));
+    for (const QVariant& v : values) u.addBindValue(v);
     if (!Exec(u, error)) return fail();
     if (u.numRowsAffected() != 1) {
       // Changed by someone else since it was read: a revision of our own.
@@ -758,34 +760,12 @@ SqlRegister::Attempt SqlRegister::TryWrite(const Record& record, const std::opti
         " exchange_rate, offer_date, valid_days, valid_until, status, status_note, sent_on, path,"
         " content_hash, created_at, created_by, updated_at, updated_by, row_version)"
         " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,1)"));
-    for (const QVariant& v : {Text(row.id),
-                              Text(row.number),
-                              QVariant(row.revision),
-                              Text(row.customer),
-                              Text(row.product),
-                              QVariant(static_cast<qlonglong>(row.quantity)),
-                              Text(row.currency),
-                              Money(row.unitPrice),
-                              Money(row.amount),
-                              Money(row.foreignUnitPrice),
-                              Money(row.foreignAmount),
-                              Text(row.totalCost),
-                              Text(row.margin),
-                              Text(row.taxRate),
-                              Text(row.exchangeRate),
-                              DayValue(row.date),
-                              QVariant(row.validDays),
-                              DayValue(row.validUntil),
-                              QVariant(QtText(NameOf(Status::kDraft))),
-                              Text(""),
-                              DayValue(QDate()),
-                              Text(row.path),
-                              QVariant(hash),
-                              QVariant(at),
-                              Text(user_),
-                              QVariant(at),
-                              Text(user_)})
-      i.addBindValue(v);
+    QVariantList values{Text(row.id), Text(row.number), QVariant(row.revision)};
+    values << FigureValues(row);
+    values << QVariant(QtText(NameOf(Status::kDraft))) << Text("") << DayValue(QDate())
+           << Text(row.path) << QVariant(hash) << QVariant(at) << Text(user_) << QVariant(at)
+           << Text(user_);
+    for (const QVariant& v : values) i.addBindValue(v);
     if (!i.exec()) {
       if (dialect_.duplicate(i.lastError())) {
         // Another save took this revision first: ours is the next.
