@@ -11,8 +11,9 @@ sudo=""
 packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
   googletest locales xz-utils xvfb xauth xdotool xclip imagemagick
-  # the installer, made with makensis (Unicode)
-  nsis
+  # the installer, made with makensis (Unicode); the package's test unpacks
+  # the zip; the signing and its check, and the test's time-stamp server
+  nsis unzip osslsigncode python3
 )
 # Wine with what it recommends: the X11 driver's libraries and Wine's fonts
 # among them.
