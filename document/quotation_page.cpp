@@ -17,6 +17,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -161,9 +162,27 @@ class Text {
     layout_.setTextOption(option);
     if (face.bold) layout_.setFormats(HeiRanges(text, face.points));
     layout_.setCacheEnabled(true);
+    // A line wrapped at words looks ahead to the next place a line may
+    // end, however far that is; in a run of characters with no such place
+    // every line would read to the end of the run, and a long text would
+    // take seconds. A line whose next such place is further than any line
+    // holds is broken where it is full instead, as it would be anyway.
+    const std::vector<qsizetype> breaks = wrap ? LineBreaks(text) : std::vector<qsizetype>();
+    auto next = breaks.begin();
     layout_.beginLayout();
     qreal y = 0;
     for (QTextLine line = layout_.createLine(); line.isValid(); line = layout_.createLine()) {
+      if (wrap) {
+        const qsizetype start = line.textStart();
+        next = std::upper_bound(next, breaks.end(), start);
+        const bool far = next == breaks.end() || *next - start > kLongestWord;
+        const auto mode =
+            far ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
+        if (option.wrapMode() != mode) {
+          option.setWrapMode(mode);
+          layout_.setTextOption(option);
+        }
+      }
       line.setLineWidth(width);
       line.setPosition(QPointF(0, y));
       y += line.height();
@@ -213,6 +232,20 @@ class Text {
   }
 
  private:
+  // More characters than a line of the page holds at the smallest size.
+  static constexpr qsizetype kLongestWord = 1000;
+
+  // Where a line may end: the positions after which a line may be broken,
+  // the end of the text among them.
+  static std::vector<qsizetype> LineBreaks(const QString& text) {
+    std::vector<qsizetype> breaks;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
+    for (qsizetype at = finder.toNextBoundary(); at != -1; at = finder.toNextBoundary()) {
+      breaks.push_back(at);
+    }
+    return breaks;
+  }
+
   static QList<QTextLayout::FormatRange> HeiRanges(const QString& text, qreal points) {
     QTextCharFormat hei;
     hei.setFont(look::DocumentHeiFont(points));

@@ -624,6 +624,34 @@ TEST(CustomerQuotation, WhatDoesNotFitGoesOnToTheNextPageWhole) {
   }
 }
 
+// A run of characters with no place to break a line is broken where each
+// line is full, and the words around it still wrap whole: runs about the
+// longest a word is looked ahead for, and the longest a field keeps, in the
+// sender's name (bold) and in the remarks.
+TEST(CustomerQuotation, ARunWithNoPlaceToBreakIsBrokenWhereTheLineIsFull) {
+  EnsureApplication();
+  std::string words;
+  for (int i = 0; i < 20; ++i) words += "Alpha Bravo Charlie ";
+  for (const std::size_t run : {999u, 1000u, 1001u, 64000u}) {
+    SCOPED_TRACE(run);
+    const std::string text = words + std::string(run, 'W') + " " + words;
+    Content content = ContentIn(Language::kEn);
+    content.sender.name = text;
+    content.offer.remarks = text;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("run.pdf");
+    std::string error;
+    ASSERT_TRUE(WritePdf(path.toStdString(), content, error)) << error;
+    const QString all = PageTexts(path).join(QString());
+    const QString unfooted =
+        Stripped(all).remove(QRegularExpression(QStringLiteral("Page\\d+of\\d+")));
+    EXPECT_EQ(unfooted.count(Stripped(QtText(text))), 2);
+    // Each of the 80 words is on one line.
+    EXPECT_EQ(all.count(QStringLiteral("Alpha")), 80);
+    EXPECT_EQ(all.count(QStringLiteral("Charlie")), 80);
+  }
+}
+
 // Quantities to 999,999,999 and amounts of 21 digits, in all four columns
 // of figures, each whole on one line and inside the column.
 TEST(CustomerQuotation, FiguresAreShownWhole) {
