@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -406,7 +407,6 @@ class Document {
     };
     rows_.push_back(std::move(rule));
   }
-  qreal Cut(const Row& row, qreal from, qreal limit) const;
   void Paginate();
   void DrawBand(QPainter& painter, const Band& band, qreal y) const;
 
@@ -868,25 +868,34 @@ void Document::Boxes() {
   rows_.push_back(std::move(row));
 }
 
-// Where a row may end a page that holds it from `from` down to `limit`:
-// the lowest top of a line of its texts in (from, limit] that no line runs
-// through; `from` where there is none.
-qreal Document::Cut(const Row& row, qreal from, qreal limit) const {
+// Where a row may end a page: the tops of the lines of its texts that no
+// other line runs through, in order. Lines sorted by their tops, a top is
+// such a place when no line that begins above it ends below it.
+std::vector<qreal> CutsOf(const Row& row) {
   std::vector<std::pair<qreal, qreal>> lines;  // top and bottom in the row
   for (const Placed& p : row.texts) {
     for (int i = 0; i < p.text->Lines(); ++i) {
       lines.push_back({p.at.y() + p.text->LineTop(i), p.at.y() + p.text->LineBottom(i)});
     }
   }
-  qreal cut = from;
-  for (const auto& [top, bottom] : lines) {
-    if (top <= cut || top > limit) continue;
-    const qreal at = top;
-    const bool through = std::any_of(lines.begin(), lines.end(),
-                                     [at](const auto& l) { return l.first < at && at < l.second; });
-    if (!through) cut = at;
+  std::sort(lines.begin(), lines.end());
+  std::vector<qreal> cuts;
+  qreal lowest = -std::numeric_limits<qreal>::infinity();  // the lowest bottom above
+  for (std::size_t i = 0; i < lines.size();) {
+    const qreal top = lines[i].first;
+    if (lowest <= top) cuts.push_back(top);
+    for (; i < lines.size() && lines[i].first == top; ++i)
+      lowest = std::max(lowest, lines[i].second);
   }
-  return cut;
+  return cuts;
+}
+
+// Where a row may end a page that holds it from `from` down to `limit`:
+// the lowest of its cuts in (from, limit]; `from` where there is none.
+qreal Cut(const std::vector<qreal>& cuts, qreal from, qreal limit) {
+  const auto after = std::upper_bound(cuts.begin(), cuts.end(), limit);
+  if (after == cuts.begin() || *(after - 1) <= from) return from;
+  return *(after - 1);
 }
 
 // The rows in order, each on the page where it begins when it fits there
@@ -913,6 +922,8 @@ void Document::Paginate() {
   };
   for (std::size_t r = 0; r < rows_.size(); ++r) {
     const Row& row = rows_[r];
+    std::vector<qreal> cuts;  // found when the row is first cut
+    bool cutsFound = false;
     for (qreal from = 0;;) {
       const qreal rest = row.height - from;
       qreal need = rest;
@@ -926,7 +937,11 @@ void Document::Paginate() {
         break;
       }
       if (!row.whole || rest > most || fresh) {
-        qreal cut = Cut(row, from, from + (bottom - y));
+        if (!cutsFound) {
+          cuts = CutsOf(row);
+          cutsFound = true;
+        }
+        qreal cut = Cut(cuts, from, from + (bottom - y));
         if (cut <= from && fresh) cut = from + (bottom - y);  // a line taller than a page
         if (cut > from) {
           pages_.back().push_back({Band{&row, from, cut, false}, y});

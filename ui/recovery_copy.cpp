@@ -163,16 +163,9 @@ void RecoveryCopy::WriteNow() {
     QMetaObject::invokeMethod(
         this, [this, error] { SayOffOnce(QString::fromStdString(error)); }, Qt::QueuedConnection);
   };
-#ifdef _WIN32
-  // Under Wine, a window program whose second thread has written a file
-  // through Qt does not end; on Windows the copy is written here, at most
-  // once in half the delay.
-  write();
-#else
   WaitForWrites();  // the one before, long done: copies are half the delay apart
   writer_.reset(QThread::create(std::move(write)));
   writer_->start();
-#endif
 }
 
 void RecoveryCopy::Discard() {

@@ -26,13 +26,15 @@ void EnsureApplication() {
 }
 
 // The texts a field keeps at its longest, each made of one piece: words,
-// one run with no place to break a line, and a run that changes script
-// and face at every few characters (bytes that are no UTF-8 among Latin).
+// one run with no place to break a line, a run that changes script and
+// face at every few characters (bytes that are no UTF-8 among Latin), and
+// empty lines: one row of tens of thousands of lines.
 std::string Longest(int kind) {
   static constexpr const char* kPieces[] = {"Hansa Trafo GmbH 汉莎变压器 ", "W",
                                             "\x82%g.rZt0\xff\xfe"
                                             "22222E222\xb7\xb7\xb7\xb7\xf4\xb7\xb7\xb7"
-                                            "6QImage{{<{{{2\xfd\xff"};
+                                            "6QImage{{<{{{2\xfd\xff",
+                                            "\n"};
   const std::string_view piece = kPieces[kind];
   std::string text;
   while (text.size() + piece.size() <= 60000) text.append(piece);
@@ -70,7 +72,7 @@ void BM_PageOfLongestTexts(benchmark::State& state) {
     benchmark::DoNotOptimize(Paint(painter, *content, QRectF(image.rect())));
   }
 }
-BENCHMARK(BM_PageOfLongestTexts)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageOfLongestTexts)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kelvora::document

@@ -26,8 +26,9 @@
 #include "document/tests/pdf_listing.h"
 #include "ui/frm_cost_list.h"
 #include "ui/printing.h"
-#include "ui/tests/window_fixture.h"
 #include "ui/tests/window_finders.h"
+#include "ui/tests/window_fixture.h"
+#include "ui/tests/window_test_main.h"
 
 using kelvora::ui::testing::Client;
 using kelvora::ui::testing::Command;
@@ -290,5 +291,5 @@ class CupsPrintTest : public QObject {
   }
 };
 
-QTEST_MAIN(CupsPrintTest)
+KELVORA_WINDOW_TEST_MAIN(CupsPrintTest)
 #include "cups_print_test.moc"

@@ -10,8 +10,9 @@
 
 #include "ui/field_edit.h"
 #include "ui/frm_cost_list.h"
-#include "ui/tests/window_fixture.h"
 #include "ui/tests/window_finders.h"
+#include "ui/tests/window_fixture.h"
+#include "ui/tests/window_test_main.h"
 
 using kelvora::ui::testing::EditOf;
 using kelvora::ui::testing::FieldBox;
@@ -202,5 +203,5 @@ class FieldLengthTest : public QObject {
   }
 };
 
-QTEST_MAIN(FieldLengthTest)
+KELVORA_WINDOW_TEST_MAIN(FieldLengthTest)
 #include "field_length_test.moc"

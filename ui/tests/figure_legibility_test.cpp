@@ -26,6 +26,7 @@
 #include "ui/font_warm_up.h"
 #include "ui/tests/window_finders.h"
 #include "ui/tests/window_fixture.h"
+#include "ui/tests/window_test_main.h"
 
 using kelvora::ui::testing::EditOf;
 
@@ -301,7 +302,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   fonts.ApplyProgramFace();
   FigureLegibilityTest test;
-  return QTest::qExec(&test, argc, argv);
+  return kelvora::testing::EndAtOnce(QTest::qExec(&test, argc, argv));
 }
 
 #include "figure_legibility_test.moc"

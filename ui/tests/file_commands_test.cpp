@@ -24,8 +24,9 @@
 #include "ui/frm_cost_list.h"
 #include "ui/quotation_keeper.h"
 #include "ui/recovery_copy.h"
-#include "ui/tests/window_fixture.h"
 #include "ui/tests/window_finders.h"
+#include "ui/tests/window_fixture.h"
+#include "ui/tests/window_test_main.h"
 
 using kelvora::ui::testing::EditOf;
 using kelvora::ui::testing::FieldBox;
@@ -305,5 +306,5 @@ class FileCommandsTest : public QObject {
   }
 };
 
-QTEST_MAIN(FileCommandsTest)
+KELVORA_WINDOW_TEST_MAIN(FileCommandsTest)
 #include "file_commands_test.moc"

@@ -8,8 +8,9 @@
 #include <memory>
 
 #include "ui/frm_cost_list.h"
-#include "ui/tests/window_fixture.h"
 #include "ui/tests/window_finders.h"
+#include "ui/tests/window_fixture.h"
+#include "ui/tests/window_test_main.h"
 
 using kelvora::ui::testing::Client;
 using kelvora::ui::testing::Combo;
@@ -367,5 +368,5 @@ class FrmCostListTest : public QObject {
   }
 };
 
-QTEST_MAIN(FrmCostListTest)
+KELVORA_WINDOW_TEST_MAIN(FrmCostListTest)
 #include "frm_cost_list_test.moc"

@@ -8,8 +8,9 @@
 
 #include "look/tests/modal_watch.h"
 #include "ui/frm_cost_list.h"
-#include "ui/tests/window_fixture.h"
 #include "ui/tests/window_finders.h"
+#include "ui/tests/window_fixture.h"
+#include "ui/tests/window_test_main.h"
 
 using kelvora::ui::testing::Combo;
 using kelvora::ui::testing::EditOf;
@@ -83,5 +84,5 @@ class KeystrokeScriptTest : public QObject {
   }
 };
 
-QTEST_MAIN(KeystrokeScriptTest)
+KELVORA_WINDOW_TEST_MAIN(KeystrokeScriptTest)
 #include "keystroke_script_test.moc"

@@ -12,8 +12,9 @@
 #include "about/frm_about.h"
 #include "ui/frm_cost_list.h"
 #include "ui/printing.h"
-#include "ui/tests/window_fixture.h"
 #include "ui/tests/window_finders.h"
+#include "ui/tests/window_fixture.h"
+#include "ui/tests/window_test_main.h"
 
 using kelvora::ui::testing::Client;
 using kelvora::ui::testing::Command;
@@ -202,5 +203,5 @@ class MenuTest : public QObject {
   }
 };
 
-QTEST_MAIN(MenuTest)
+KELVORA_WINDOW_TEST_MAIN(MenuTest)
 #include "menu_test.moc"

@@ -29,6 +29,7 @@
 #include "ui/quotation_keeper.h"
 #include "ui/tests/window_finders.h"
 #include "ui/tests/window_fixture.h"
+#include "ui/tests/window_test_main.h"
 
 using kelvora::ui::testing::EditOf;
 using kelvora::ui::testing::TypeOver;
@@ -566,5 +567,5 @@ class OfferDialogTest : public QObject {
   }
 };
 
-QTEST_MAIN(OfferDialogTest)
+KELVORA_WINDOW_TEST_MAIN(OfferDialogTest)
 #include "offer_dialog_test.moc"

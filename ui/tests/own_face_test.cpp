@@ -17,6 +17,7 @@
 #include "ui/frm_cost_list.h"
 #include "ui/tests/window_finders.h"
 #include "ui/tests/window_fixture.h"
+#include "ui/tests/window_test_main.h"
 
 using kelvora::ui::testing::Client;
 using kelvora::ui::testing::EditOf;
@@ -145,5 +146,5 @@ class OwnFaceTest : public QObject {
   }
 };
 
-QTEST_MAIN(OwnFaceTest)
+KELVORA_WINDOW_TEST_MAIN(OwnFaceTest)
 #include "own_face_test.moc"

@@ -12,6 +12,7 @@
 #include "ui/price_filler.h"
 #include "ui/tests/window_finders.h"
 #include "ui/tests/window_fixture.h"
+#include "ui/tests/window_test_main.h"
 
 using kelvora::Field;
 using kelvora::ui::testing::EditOf;
@@ -181,5 +182,5 @@ class PriceFillerTest : public QObject {
   }
 };
 
-QTEST_MAIN(PriceFillerTest)
+KELVORA_WINDOW_TEST_MAIN(PriceFillerTest)
 #include "price_filler_test.moc"

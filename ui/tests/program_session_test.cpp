@@ -25,6 +25,7 @@
 #include "ui/program_session.h"
 #include "ui/session_link.h"
 #include "ui/tests/window_fixture.h"
+#include "ui/tests/window_test_main.h"
 
 using kelvora::ui::FrmCostList;
 using kelvora::ui::MainWindows;
@@ -365,7 +366,7 @@ int main(int argc, char** argv) {
   fonts.ApplyProgramFace();
   QStandardPaths::setTestModeEnabled(true);
   ProgramSessionTest test;
-  return QTest::qExec(&test, argc, argv);
+  return kelvora::testing::EndAtOnce(QTest::qExec(&test, argc, argv));
 }
 
 #include "program_session_test.moc"

@@ -15,6 +15,7 @@
 #include "quotation/quotation_model.h"
 #include "quotation/tests/full_disk.h"
 #include "ui/quotation_keeper.h"
+#include "ui/tests/window_test_main.h"
 
 using kelvora::Field;
 using kelvora::ui::QuotationKeeper;
@@ -249,5 +250,5 @@ class QuotationKeeperTest : public QObject {
   }
 };
 
-QTEST_MAIN(QuotationKeeperTest)
+KELVORA_WINDOW_TEST_MAIN(QuotationKeeperTest)
 #include "quotation_keeper_test.moc"

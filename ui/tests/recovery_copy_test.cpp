@@ -29,6 +29,7 @@
 #include "ui/recovery_copy.h"
 #include "ui/tests/window_finders.h"
 #include "ui/tests/window_fixture.h"
+#include "ui/tests/window_test_main.h"
 
 using kelvora::ui::testing::Command;
 using kelvora::ui::testing::EditOf;
@@ -155,10 +156,10 @@ class RecoveryCopyTest : public QObject {
              quotation::ReadRecoveryCopy(QDir(folder_).filePath(copies().front()).toStdString(),
                                          read, belongsTo, error);
     };
-    QTRY_VERIFY_WITH_TIMEOUT(copied(), 3000);
-    window_->recoveryCopy().WaitForWrites();
-    QVERIFY(copied());
-    QCOMPARE(read.texts, quotation::TextsOf(window_->sheet()));
+    // The copy is written on a thread of its own, and a busy machine may
+    // take one before the window has done with the keystroke: the copy
+    // catches up with what the window shows.
+    QTRY_VERIFY_WITH_TIMEOUT(copied() && read.texts == quotation::TextsOf(window_->sheet()), 3000);
     QCOMPARE(QString::fromStdString(belongsTo), file);
   }
 
@@ -541,5 +542,5 @@ class RecoveryCopyTest : public QObject {
   }
 };
 
-QTEST_MAIN(RecoveryCopyTest)
+KELVORA_WINDOW_TEST_MAIN(RecoveryCopyTest)
 #include "recovery_copy_test.moc"

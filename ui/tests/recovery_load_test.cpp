@@ -18,6 +18,7 @@
 
 #include "quotation/quotation_file.h"
 #include "ui/recovery_copy.h"
+#include "ui/tests/window_test_main.h"
 
 using kelvora::Field;
 using kelvora::ui::RecoveryCopy;
@@ -122,5 +123,5 @@ class RecoveryLoadTest : public QObject {
   }
 };
 
-QTEST_MAIN(RecoveryLoadTest)
+KELVORA_WINDOW_TEST_MAIN(RecoveryLoadTest)
 #include "recovery_load_test.moc"

@@ -34,6 +34,7 @@
 #include "ui/register_link.h"
 #include "ui/register_window.h"
 #include "ui/tests/window_fixture.h"
+#include "ui/tests/window_test_main.h"
 
 using kelvora::Field;
 namespace ledger = kelvora::ledger;
@@ -733,5 +734,5 @@ class RegisterWindowTest : public QObject {
   }
 };
 
-QTEST_MAIN(RegisterWindowTest)
+KELVORA_WINDOW_TEST_MAIN(RegisterWindowTest)
 #include "register_window_test.moc"
