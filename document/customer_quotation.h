@@ -209,15 +209,21 @@ int Paint(QPainter& painter, const Content& content, const QRectF& area);
 // the number of pages, as Paint.
 int PaintPage(QPainter& painter, const Content& content, const QRectF& area, int page);
 
+// The most pages a document takes on A4: some hundred lines with their
+// details and every term. A text of tens of thousands of lines would make
+// a thousand pages, and seconds of work, for no customer.
+inline constexpr int kMaxPages = 200;
+
 // The first character of the page that no face of the machine has, as the
 // refusal names it: "“垚”(U+579A) 没有可用的字体"; or the empty text when
-// every character can be drawn. A logo that cannot be read is refused too.
-// No document draws an empty box for a character.
+// every character can be drawn. A logo that cannot be read is refused too,
+// and a document of more than kMaxPages pages on A4: "共 1067 页，多于 200
+// 页". No document draws an empty box for a character.
 std::string Undrawable(const Content& content);
 
 // Writes the document as a PDF/A-1b at `path`, atomically, titled by its
-// number, its author the sender. False with the reason: a character no
-// face has (see Undrawable), a write the disk refused.
+// number, its author the sender. False with the reason: what Undrawable
+// refuses, a write the disk refused.
 bool WritePdf(const std::string& path, const Content& content, std::string& error);
 // The same for the sheet's page; a refused sheet is a failure naming `path`.
 bool WritePdf(const std::string& path, const CostSheet& sheet, const quotation::Offer& offer,

@@ -17,6 +17,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSet>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 
@@ -208,20 +209,27 @@ class Text {
 
   // The first character that no face has, named; or the empty text.
   QString Missing() const {
-    const QList<QGlyphRun> runs = layout_.glyphRuns();
-    const bool lacks = std::any_of(runs.begin(), runs.end(), [](const QGlyphRun& run) {
-      const QList<quint32> glyphs = run.glyphIndexes();
-      return std::find(glyphs.begin(), glyphs.end(), 0u) != glyphs.end();
-    });
+    // Line by line: the layout's own list joins the runs of one face over
+    // all lines, copying each run's glyphs again for every line it grows by.
+    bool lacks = false;
+    for (int i = 0; i < layout_.lineCount() && !lacks; ++i) {
+      const QList<QGlyphRun> runs = layout_.lineAt(i).glyphRuns();
+      lacks = std::any_of(runs.begin(), runs.end(), [](const QGlyphRun& run) {
+        const QList<quint32> glyphs = run.glyphIndexes();
+        return std::find(glyphs.begin(), glyphs.end(), 0u) != glyphs.end();
+      });
+    }
     if (!lacks) return {};
-    // Which one: each character on its own.
+    // Which one: each character on its own, once however often it comes.
+    QSet<uint> seen;
     for (const uint code : layout_.text().toUcs4()) {
       const auto c = static_cast<char32_t>(code);
       const QChar::Category category = QChar::category(c);
       if (QChar::isSpace(c) || category == QChar::Other_Format ||
-          category == QChar::Other_Control) {
+          category == QChar::Other_Control || seen.contains(code)) {
         continue;
       }
+      seen.insert(code);
       const Text alone(device_, QString::fromUcs4(&c, 1), face_, 1e6, Qt::AlignLeft, false);
       const QList<QGlyphRun> own = alone.layout_.glyphRuns();
       for (const QGlyphRun& run : own) {
@@ -1015,6 +1023,10 @@ std::string Undrawable(const Content& content) {
   const QSizeF a4 =
       QPageSize(QPageSize::A4).size(QPageSize::Millimeter) * (device.logicalDpiY() / 25.4);
   const Document document(&device, content, QRectF(QPointF(0, 0), a4));
+  if (document.Pages() > kMaxPages) {
+    return "共 " + std::to_string(document.Pages()) + " 页，多于 " + std::to_string(kMaxPages) +
+           " 页";
+  }
   const QString missing = document.Missing();
   if (missing.isEmpty()) return {};
   return (missing + QStringLiteral(" 没有可用的字体")).toStdString();

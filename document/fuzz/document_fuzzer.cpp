@@ -376,6 +376,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   CheckFigures(content->figures, offer);
   CheckLines(*content);
+  // A document longer than any customer's is refused before it is drawn,
+  // as the window and kelvora-quote refuse it; one with a character no
+  // face has, or a logo that cannot be read, is drawn all the same here.
+  const std::string refusal = kelvora::document::Undrawable(*content);
+  if (refusal.find("页，多于") != std::string::npos) return 0;
   if (pdf) {
     DrawPdf(*content, area);
   } else {

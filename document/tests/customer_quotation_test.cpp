@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPageSize>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -789,6 +790,49 @@ TEST(CustomerQuotation, TheLogoStandsAtTheTopLeftAtMost25MillimetresHigh) {
   EXPECT_FALSE(QFile::exists(dir.filePath("refused.pdf")));
 }
 #endif
+
+// A document of more pages than any customer's is refused with its count,
+// before anything is written; one page fewer is made. The texts are empty
+// lines in the remarks, as many as take just over the most pages.
+TEST(CustomerQuotation, ADocumentOfMoreThanTheMostPagesIsRefused) {
+  EnsureApplication();
+  std::string reason;
+  const auto sheet =
+      SheetOf({{Field::TxtRMBCost, "921.02"}, {Field::TxtWhj, "133.48"}, {Field::TxthLv, "6.9"}});
+  const auto withLines = [&](int lines) {
+    Offer offer = OfferFor("3");
+    offer.remarks = "首" + std::string(static_cast<std::size_t>(lines), '\n') + "尾";
+    auto content = ContentOf(*sheet, offer, Sender{}, Language::kZh, kDate, reason);
+    EXPECT_TRUE(content) << reason;
+    return content.value_or(Content{});
+  };
+  // The pages of an A4 page at the screen's resolution, as the refusal
+  // counts them.
+  const auto pages = [](const Content& content) {
+    QImage device(1, 1, QImage::Format_RGB32);
+    QPainter painter(&device);
+    const QSizeF a4 =
+        QPageSize(QPageSize::A4).size(QPageSize::Millimeter) * (device.logicalDpiY() / 25.4);
+    return PaintPage(painter, content, QRectF(QPointF(0, 0), a4), 0);
+  };
+  int fits = 0;  // the most lines on kMaxPages pages
+  int over = 65000;
+  ASSERT_GT(pages(withLines(over)), kMaxPages);
+  while (over - fits > 1) {
+    const int middle = (fits + over) / 2;
+    (pages(withLines(middle)) > kMaxPages ? over : fits) = middle;
+  }
+  EXPECT_EQ(Undrawable(withLines(fits)), "");
+  const std::string refusal =
+      "共 " + std::to_string(kMaxPages + 1) + " 页，多于 " + std::to_string(kMaxPages) + " 页";
+  EXPECT_EQ(Undrawable(withLines(over)), refusal);
+  QTemporaryDir dir;
+  const QString path = dir.filePath("long.pdf");
+  std::string error;
+  EXPECT_FALSE(WritePdf(path.toStdString(), withLines(over), error));
+  EXPECT_NE(error.find(refusal), std::string::npos) << error;
+  EXPECT_FALSE(QFile::exists(path));
+}
 
 }  // namespace
 }  // namespace kelvora::document
