@@ -69,6 +69,13 @@ Quotation QuotationModel::Current() const {
   return {TextsOf(sheet_), offer_, priceDate_};
 }
 
+void QuotationModel::CopyInto(Quotation& into) const {
+  for (const FieldInfo& info : kFields)
+    into.texts[Index(info.field)].assign(sheet_.Text(info.field));
+  into.offer = offer_;
+  into.priceDate.assign(priceDate_);
+}
+
 // Field by field, without a copy: asked after every edit.
 bool QuotationModel::Modified() const {
   if (offer_ != kept_.offer || priceDate_ != kept_.priceDate) return true;

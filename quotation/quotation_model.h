@@ -70,6 +70,9 @@ class QuotationModel : public QObject {
 
   // The texts and the offer as they are now.
   Quotation Current() const;
+  // The same put into `into`, each text assigned in the room it already
+  // has: after the first, a copy that asks for no memory.
+  void CopyInto(Quotation& into) const;
 
   // The file the quotation belongs to (UTF-8, absolute), or empty.
   const std::string& file() const { return file_; }

@@ -144,7 +144,7 @@ void FrmCostList::BuildFileActions() {
   connect(fillPrices, &QAction::triggered, priceFiller_, &PriceFiller::Fill);
   addAction(fillPrices);
 
-  recovery_ = new RecoveryCopy({[this] { return model_.Current(); },
+  recovery_ = new RecoveryCopy({[this](quotation::Quotation& into) { model_.CopyInto(into); },
                                 [this] { return QString::fromStdString(model_.file()); },
                                 [this] { return model_.Modified(); }},
                                this);

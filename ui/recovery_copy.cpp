@@ -151,19 +151,21 @@ void RecoveryCopy::WriteNow() {
     }
   }
   // The clock and the texts are read on the window's thread, a copy of the
-  // texts and no more: the file text, megabytes where every field is at its
+  // texts and no more, into the room of the copy before (which its writer
+  // is done with): the file text, megabytes where every field is at its
   // longest, is made on the writer's, which alone waits for the disk.
-  auto write = [this, path = CopyPath().toStdString(), snapshot = sheet_.quotation(),
-                saved = quotation::SavedStampNow(), file = sheet_.file().toStdString()] {
+  WaitForWrites();  // the one before, long done: copies are half the delay apart
+  sheet_.copy(snapshot_);
+  auto write = [this, path = CopyPath().toStdString(), saved = quotation::SavedStampNow(),
+                file = sheet_.file().toStdString()] {
     std::string error;
-    if (quotation::WriteRecoveryCopy(path, quotation::SerializeRecoveryCopy(snapshot, saved, file),
+    if (quotation::WriteRecoveryCopy(path, quotation::SerializeRecoveryCopy(snapshot_, saved, file),
                                      error)) {
       return;
     }
     QMetaObject::invokeMethod(
         this, [this, error] { SayOffOnce(QString::fromStdString(error)); }, Qt::QueuedConnection);
   };
-  WaitForWrites();  // the one before, long done: copies are half the delay apart
   writer_.reset(QThread::create(std::move(write)));
   writer_->start();
 }

@@ -4,9 +4,9 @@
 // lose. While the sheet has unsaved changes, a copy of it (the quotation's
 // file text with one more member naming the sheet's file) is on disk in the
 // program's data folder no later than the delay (kDelay, 2 s) after an
-// edit. The window's thread only takes a copy of the sheet's texts; the
-// copy's file text is made and written, but on Windows, on a thread of its
-// own, off the keystroke's path. Saving the sheet or
+// edit. The window's thread only copies the sheet's texts, into room kept
+// from the copy before; the copy's file text is made and written on a
+// thread the window keeps, off the keystroke's path. Saving the sheet or
 // closing the window normally removes it. Each window holds a lock beside
 // its copy, so a copy whose lock nobody holds was left by a window that
 // ended without closing: the next start proposes it, and the window that
@@ -43,8 +43,10 @@ class RecoveryCopy : public QObject {
 
   // What the copy needs of the sheet.
   struct Sheet {
-    std::function<quotation::Quotation()> quotation;  // its texts and its offer
-    std::function<QString()> file;                    // the quotation file it belongs to, or empty
+    // Its texts and its offer, put into the quotation given: the same one
+    // each time, so that its texts keep their room.
+    std::function<void(quotation::Quotation&)> copy;
+    std::function<QString()> file;  // the quotation file it belongs to, or empty
     std::function<bool()> unsaved;  // it differs from what its file (or a new sheet) holds
   };
 
@@ -116,7 +118,8 @@ class RecoveryCopy : public QObject {
   // (Qt's thread pool would do, but under Wine a program whose pool has run
   // a task does not end.)
   std::unique_ptr<QThread> writer_;
-  bool off_ = false;  // recovery is off: the folder takes no copy
+  quotation::Quotation snapshot_;  // what the writer writes; the window's between copies
+  bool off_ = false;               // recovery is off: the folder takes no copy
   bool strangersSaid_ = false;
   Question ask_;
 };

@@ -76,8 +76,11 @@ void BM_RecoveryCopyOnTheWindowsThread(benchmark::State& state) {
   if (state.range(0) != 0) {
     for (std::string& text : texts) text.assign(kelvora::kMaxFieldLength, '7');
   }
-  kelvora::ui::RecoveryCopy copy({[&texts] {
-                                    return quotation::Quotation{texts, std::nullopt};
+  // The window's model puts its texts into the copy's own room.
+  kelvora::ui::RecoveryCopy copy({[&texts](quotation::Quotation& q) {
+                                    for (std::size_t i = 0; i < texts.size(); ++i) {
+                                      q.texts[i].assign(texts[i]);
+                                    }
                                   },
                                   [] { return QString(); }, [] { return true; }},
                                  &parent, folder.path());

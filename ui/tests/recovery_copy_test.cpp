@@ -110,8 +110,8 @@ class RecoveryCopyTest : public QObject {
   // program sees them.
   QStringList leftCopies() {
     QWidget parent;
-    RecoveryCopy other({[] {
-                          return quotation::Quotation{quotation::StartUpTexts(), std::nullopt};
+    RecoveryCopy other({[](quotation::Quotation& q) {
+                          q = {quotation::StartUpTexts(), std::nullopt};
                         },
                         [] { return QString(); }, [] { return false; }},
                        &parent, folder_);
@@ -403,7 +403,8 @@ class RecoveryCopyTest : public QObject {
     if (!disk.mounted()) QSKIP(disk.why().c_str());
     quotation::Quotation sheet{quotation::StartUpTexts(), std::nullopt};
     QWidget parent;
-    RecoveryCopy copy({[&sheet] { return sheet; }, [] { return QString(); }, [] { return true; }},
+    RecoveryCopy copy({[&sheet](quotation::Quotation& q) { q = sheet; }, [] { return QString(); },
+                       [] { return true; }},
                       &parent, disk.path(QStringLiteral("recovery")));
     copy.WriteNow();
     copy.WaitForWrites();
@@ -438,8 +439,8 @@ class RecoveryCopyTest : public QObject {
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     QWidget parent;
-    RecoveryCopy copy({[] {
-                         return quotation::Quotation{quotation::StartUpTexts(), std::nullopt};
+    RecoveryCopy copy({[](quotation::Quotation& q) {
+                         q = {quotation::StartUpTexts(), std::nullopt};
                        },
                        [] { return QString(); }, [] { return true; }},
                       &parent, dir_.filePath(QStringLiteral("blocker/recovery")));

@@ -82,10 +82,9 @@ class RecoveryLoadTest : public QObject {
     // Edit n writes n into the first field; edits[n] is when it was made.
     std::vector<Clock::time_point> edits;
     QWidget parent;
-    RecoveryCopy copy({[&] {
-                         quotation::Quotation q{quotation::StartUpTexts(), std::nullopt};
+    RecoveryCopy copy({[&](quotation::Quotation& q) {
+                         q = {quotation::StartUpTexts(), std::nullopt};
                          q.texts[kelvora::Index(Field::TxtWireType)] = std::to_string(edits.size());
-                         return q;
                        },
                        [] { return QString(); }, [] { return true; }},
                       &parent, dir.path(), kDelay);
