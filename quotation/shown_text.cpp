@@ -96,7 +96,18 @@ constexpr std::array<Range, 121> kWide{{
     {0x20000, 0x3FFFD},
 }};
 
+// How many bytes from `at` on are printable ASCII (a blank to a tilde).
+std::size_t PrintableAsciiRun(std::string_view text, std::size_t at) {
+  std::size_t end = at;
+  while (end < text.size() && text[end] >= 0x20 && text[end] < 0x7F) ++end;
+  return end - at;
+}
+
 int ColumnsOf(char32_t c) {
+  // Below the combining marks every character takes one column (the soft
+  // hyphen among them): the text of a table, mostly.
+  if (c < 0x300) return 1;
+  if (c >= 0x4E00 && c <= 0x9FFF) return 2;  // the common ideographs, wide and no marks
   switch (QChar::category(c)) {
     case QChar::Mark_NonSpacing:
     case QChar::Mark_Enclosing:
@@ -123,6 +134,11 @@ std::string ShownText(std::string_view text) {
   std::string shown;
   shown.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {
+    // A run of printable ASCII, as it is, at once.
+    const std::size_t run = PrintableAsciiRun(text, at);
+    shown.append(text.substr(at, run));
+    at += run;
+    if (at == text.size()) break;
     const Decoded d = DecodeAt(text, at);
     if (!d.valid || d.code < 0x20 || d.code == 0x7F) {
       shown += "\\x";
@@ -148,6 +164,10 @@ std::string CutText(std::string_view text, std::size_t characters) {
 int DisplayWidth(std::string_view text) {
   int width = 0;
   for (std::size_t at = 0; at < text.size();) {
+    const std::size_t run = PrintableAsciiRun(text, at);  // a column each
+    width += static_cast<int>(run);
+    at += run;
+    if (at == text.size()) break;
     const Decoded d = DecodeAt(text, at);
     width += d.valid ? ColumnsOf(d.code) : 1;
     at += d.length;
@@ -169,7 +189,9 @@ std::string AlignedColumns(const std::vector<std::vector<std::string>>& rows) {
     for (std::size_t i = 0; i < row.size(); ++i) {
       line += row[i];
       if (i + 1 < row.size()) {
-        for (int w = DisplayWidth(row[i]); w < widths[i]; ++w) line += ' ';
+        if (const int w = DisplayWidth(row[i]); w < widths[i]) {
+          line.append(static_cast<std::size_t>(widths[i] - w), ' ');
+        }
       }
     }
     while (!line.empty() && line.back() == ' ') line.pop_back();

@@ -256,10 +256,21 @@ void WriteCsv(std::ostream& out, const Source& source, const CostSheet& sheet) {
   out << row << "\r\n";
 }
 
-// The text, already shown, then blanks up to `width` columns.
-void AppendPadded(std::string& line, std::string_view shown, int width) {
-  line += shown;
-  for (int w = DisplayWidth(shown); w < width; ++w) line += ' ';
+// A text as a terminal receives it, with the columns it takes there,
+// measured once.
+struct Cell {
+  std::string text;
+  int width;
+};
+Cell CellOf(std::string shown) {
+  const int width = DisplayWidth(shown);
+  return {std::move(shown), width};
+}
+
+// The cell's text, then blanks up to `width` columns.
+void AppendPadded(std::string& line, const Cell& cell, int width) {
+  line += cell.text;
+  if (cell.width < width) line.append(static_cast<std::size_t>(width - cell.width), ' ');
 }
 
 // A caption as the window shows it, without the blanks that space it out.
@@ -278,51 +289,54 @@ void WriteText(std::ostream& out, const Source& source, const CostSheet& sheet) 
   constexpr int kCaption = 12;
   constexpr int kCell = 14;
   // Caption, type, usage, price and cost: the headings, then each line.
-  using Row = std::array<std::string, 5>;
-  std::vector<Row> table{{"项目", std::string(kColumnHeadings.type),
-                          std::string(kColumnHeadings.usage), std::string(kColumnHeadings.price),
-                          std::string(kColumnHeadings.cost)}};
+  // The captions and headings are the program's own texts.
+  using Row = std::array<Cell, 5>;
+  std::vector<Row> table{{CellOf("项目"), CellOf(std::string(kColumnHeadings.type)),
+                          CellOf(std::string(kColumnHeadings.usage)),
+                          CellOf(std::string(kColumnHeadings.price)),
+                          CellOf(std::string(kColumnHeadings.cost))}};
   for (const CostLine& line : kCostLines) {
-    table.push_back({ShownText(line.caption), ShownText(sheet.Text(line.type)),
-                     ShownText(sheet.Text(line.usage)), ShownText(sheet.Text(line.price)),
-                     ShownText(sheet.Text(line.cost))});
+    table.push_back({CellOf(std::string(line.caption)), CellOf(ShownText(sheet.Text(line.type))),
+                     CellOf(ShownText(sheet.Text(line.usage))),
+                     CellOf(ShownText(sheet.Text(line.price))),
+                     CellOf(ShownText(sheet.Text(line.cost)))});
   }
   // Below it a caption and a text a line: the summary, the status bar, the marks.
-  std::vector<std::pair<std::string, std::string>> below;
+  std::vector<std::pair<Cell, std::string>> below;
   for (const SummaryCaption& item : kSummaryCaptions) {
-    below.emplace_back(Unspaced(item.caption), ShownText(sheet.Text(item.field)));
+    below.emplace_back(CellOf(Unspaced(item.caption)), ShownText(sheet.Text(item.field)));
   }
   std::string panels;
   for (int p = 1; p <= kWrittenPanels; ++p) {
     if (p > 1) panels += " | ";
     panels += ShownText(sheet.PanelText(p));
   }
-  below.emplace_back("状态栏", panels);
+  below.emplace_back(CellOf("状态栏"), panels);
   if (const auto marks = Marks(sheet); !marks.empty()) {
     std::string text;
     for (const auto& [name, error] : marks) text += name + " " + error + "  ";
-    below.emplace_back("错误", text);
+    below.emplace_back(CellOf("错误"), text);
   }
 
   std::array<int, 4> widths{kCaption, kCell, kCell, kCell};
   for (const Row& row : table) {
     for (std::size_t c = 0; c < widths.size(); ++c) {
-      widths[c] = std::max(widths[c], DisplayWidth(row[c]) + 1);
+      widths[c] = std::max(widths[c], row[c].width + 1);
     }
   }
-  for (const auto& [caption, text] : below) {
-    widths[0] = std::max(widths[0], DisplayWidth(caption) + 1);
-  }
+  for (const auto& [caption, text] : below) widths[0] = std::max(widths[0], caption.width + 1);
 
   std::string t = source.kind == Source::kNew ? std::string("新报价单") : ShownText(source.name);
   t += '\n';
   for (const Row& row : table) {
     for (std::size_t c = 0; c < widths.size(); ++c) AppendPadded(t, row[c], widths[c]);
-    t += row.back() + '\n';
+    t += row.back().text;
+    t += '\n';
   }
   for (const auto& [caption, text] : below) {
     AppendPadded(t, caption, widths[0]);
-    t += text + '\n';
+    t += text;
+    t += '\n';
   }
   out << t << '\n';
 }
