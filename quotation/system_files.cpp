@@ -30,15 +30,22 @@ namespace kelvora::quotation {
 namespace {
 
 // What a file that is not regular is, for the refusal.
+#ifndef _WIN32
+std::string KindOfMode(mode_t mode) {
+  if (S_ISDIR(mode)) return "是文件夹";
+  if (S_ISFIFO(mode)) return "是命名管道，不是普通文件";
+  if (S_ISSOCK(mode)) return "是套接字，不是普通文件";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "是设备，不是普通文件";
+  return "不是普通文件";
+}
+#endif
+
 std::string KindOf(const QFileInfo& info) {
   if (info.isDir()) return "是文件夹";
 #ifndef _WIN32
   struct stat st {};
-  if (::stat(QFile::encodeName(info.filePath()).constData(), &st) == 0) {
-    if (S_ISFIFO(st.st_mode)) return "是命名管道，不是普通文件";
-    if (S_ISSOCK(st.st_mode)) return "是套接字，不是普通文件";
-    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "是设备，不是普通文件";
-  }
+  if (::stat(QFile::encodeName(info.filePath()).constData(), &st) == 0)
+    return KindOfMode(st.st_mode);
 #endif
   return "不是普通文件";
 }
@@ -501,10 +508,10 @@ std::string SystemReason(int code) {
 
 namespace {
 
-// Hands a descriptor opened without blocking, and checked, to `file`, which
-// then reads it as usual and closes it.
+// Hands a descriptor opened without blocking, and checked to be a regular
+// file's, to `file`, which then reads it as usual and closes it. Its
+// O_NONBLOCK stays: only pipes, sockets and devices heed it.
 bool OpenDescriptor(QFile& file, int fd, std::string& reason) {
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
     ::close(fd);
     reason = "无法读取（" + file.errorString().toStdString() + "）";
@@ -516,14 +523,16 @@ bool OpenDescriptor(QFile& file, int fd, std::string& reason) {
 }  // namespace
 
 bool OpenRegularFile(QFile& file, std::string& reason) {
-  const QFileInfo info(file);
-  if (info.exists() && !info.isFile()) {
-    reason = KindOf(info);
+  // Looked at first, so that no device or pipe is opened at all (an open
+  // may mean something to a device). The type may change between the look
+  // and the open: opened without blocking, the file is checked again by
+  // what was opened.
+  const QByteArray name = QFile::encodeName(file.fileName());
+  struct stat looked {};
+  if (::stat(name.constData(), &looked) == 0 && !S_ISREG(looked.st_mode)) {
+    reason = KindOfMode(looked.st_mode);
     return false;
   }
-  // The type may change between the look and the open: opened without
-  // blocking, the file is checked again by what was opened.
-  const QByteArray name = QFile::encodeName(file.fileName());
   const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     reason = "无法读取（" + SystemReason(errno) + "）";
