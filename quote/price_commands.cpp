@@ -16,14 +16,6 @@
 namespace kelvora::quote {
 namespace {
 
-void Say(std::ostream& err, std::string_view message) {
-  SayLine(err, message);
-}
-
-std::unique_ptr<ledger::Register> OpenOrSay(const std::string& connection, std::ostream& err) {
-  return OpenRegisterOrSay(connection, err);
-}
-
 int Written(std::ostream& out, const std::string& text) {
   out << text;
   out.flush();
@@ -70,11 +62,11 @@ const std::array<Column, 11> kColumns{{
 }  // namespace
 
 std::optional<prices::PriceList> RegisterPrices(const std::string& connection, std::ostream& err) {
-  const auto reg = OpenOrSay(connection, err);
+  const auto reg = OpenRegisterOrSay(connection, err);
   if (!reg) return std::nullopt;
   std::string error;
   auto list = reg->ReadPrices(error);
-  if (!list) Say(err, error);
+  if (!list) SayLine(err, error);
   return list;
 }
 
@@ -83,14 +75,14 @@ int ImportPrices(const std::string& connection, const std::string& path, bool ap
   prices::PriceImport read;
   std::string error;
   if (!quotation::ReadPriceFile(path, read, error)) {
-    Say(err, error);
+    SayLine(err, error);
     return 1;
   }
-  const auto reg = OpenOrSay(connection, err);
+  const auto reg = OpenRegisterOrSay(connection, err);
   if (!reg) return 1;
   const auto kept = reg->ReadPrices(error);
   if (!kept) {
-    Say(err, error);
+    SayLine(err, error);
     return 1;
   }
   // A price is never replaced: a type and day the register has already is
@@ -109,7 +101,8 @@ int ImportPrices(const std::string& connection, const std::string& path, bool ap
   std::sort(refused.begin(), refused.end(),
             [](const prices::Refusal& a, const prices::Refusal& b) { return a.line < b.line; });
   for (const prices::Refusal& r : refused) {
-    Say(err, quotation::PriceFileError(path, "第 " + std::to_string(r.line) + " 行：" + r.reason));
+    SayLine(err,
+            quotation::PriceFileError(path, "第 " + std::to_string(r.line) + " 行：" + r.reason));
   }
   const std::string counts =
       std::to_string(taken.size()) + " 条价格可导入，" + std::to_string(refused.size()) + " 行被拒";
@@ -120,7 +113,7 @@ int ImportPrices(const std::string& connection, const std::string& path, bool ap
     return refused.empty() ? written : 1;
   }
   if (!reg->AddPrices(taken, error)) {
-    Say(err, error + "：没有导入任何价格");
+    SayLine(err, error + "：没有导入任何价格");
     return 1;
   }
   const int written = Written(
@@ -137,7 +130,7 @@ int ExportPrices(const std::string& connection, prices::Day day, std::ostream& o
   const auto list = RegisterPrices(connection, err);
   if (!list) return 1;
   if (Written(out, prices::WritePriceCsv(*list, day)) != 0) {
-    Say(err, "无法写入标准输出");
+    SayLine(err, "无法写入标准输出");
     return 1;
   }
   return 0;
@@ -146,24 +139,24 @@ int ExportPrices(const std::string& connection, prices::Day day, std::ostream& o
 int RecostReport(const std::string& connection, prices::Day day, double floor,
                  const std::string& format, const QDate& today, std::ostream& out,
                  std::ostream& err) {
-  const auto reg = OpenOrSay(connection, err);
+  const auto reg = OpenRegisterOrSay(connection, err);
   if (!reg) return 1;
   std::string error;
   const auto list = reg->ReadPrices(error);
   if (!list) {
-    Say(err, error);
+    SayLine(err, error);
     return 1;
   }
   const auto rows = ledger::RecostOpen(*reg, *list, day, floor, today, error);
   if (!rows) {
-    Say(err, error);
+    SayLine(err, error);
     return 1;
   }
   int status = 0;
   std::vector<const ledger::Recosted*> shown;
   for (const ledger::Recosted& r : *rows) {
     if (!r.error.empty()) {
-      Say(err, r.error);
+      SayLine(err, r.error);
       status = 1;
     } else {
       shown.push_back(&r);
@@ -214,7 +207,7 @@ int RecostReport(const std::string& connection, prices::Day day, double floor,
             "\n";
   }
   if (Written(out, text) != 0) {
-    Say(err, "无法写入标准输出");
+    SayLine(err, "无法写入标准输出");
     return 1;
   }
   return status;

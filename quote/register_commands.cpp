@@ -17,14 +17,6 @@
 namespace kelvora::quote {
 namespace {
 
-void Say(std::ostream& err, std::string_view message) {
-  SayLine(err, message);
-}
-
-std::unique_ptr<ledger::Register> OpenOrSay(const std::string& connection, std::ostream& err) {
-  return OpenRegisterOrSay(connection, err);
-}
-
 // Before any command reads the register: what earlier runs left waiting.
 void SendWaiting(const std::string& connection, std::ostream& err) {
   RunRecords records(connection);
@@ -104,23 +96,23 @@ void RunRecords::Send(std::ostream& err) {
   if (outbox_->Waiting() == 0) return;
   std::string error;
   for (const ledger::Recorded& r : outbox_->SendNow(error)) {
-    if (!r.note.empty()) Say(err, "报价 " + r.number + "：" + r.note);
+    if (!r.note.empty()) SayLine(err, "报价 " + r.number + "：" + r.note);
   }
   if (const int waiting = outbox_->Waiting(); waiting > 0) {
-    Say(err, ledger::Outbox::WaitingNote(waiting) + (error.empty() ? "" : "（" + error + "）"));
+    SayLine(err, ledger::Outbox::WaitingNote(waiting) + (error.empty() ? "" : "（" + error + "）"));
   }
 }
 
 int ListRegister(const std::string& connection, const ListOptions& options, std::ostream& out,
                  std::ostream& err) {
   SendWaiting(connection, err);
-  const auto reg = OpenOrSay(connection, err);
+  const auto reg = OpenRegisterOrSay(connection, err);
   if (!reg) return 1;
   const QDate today = QDate::currentDate();
   std::string error;
   const auto rows = reg->Latest(options.filter, today, error);
   if (!rows) {
-    Say(err, error);
+    SayLine(err, error);
     return 1;
   }
   std::string text;
@@ -173,7 +165,7 @@ int ListRegister(const std::string& connection, const ListOptions& options, std:
 int ImportFiles(const std::string& connection, const std::vector<std::string>& files,
                 std::ostream& out, std::ostream& err) {
   SendWaiting(connection, err);
-  const auto reg = OpenOrSay(connection, err);
+  const auto reg = OpenRegisterOrSay(connection, err);
   if (!reg) return 1;
   int status = 0;
   int recorded = 0;
@@ -182,7 +174,7 @@ int ImportFiles(const std::string& connection, const std::vector<std::string>& f
     std::string bytes, error;
     QFile f(QString::fromStdString(file));
     if (!quotation::OpenRegularFile(f, error)) {
-      Say(err, quotation::QuotationError(file, error));
+      SayLine(err, quotation::QuotationError(file, error));
       status = 1;
       continue;
     }
@@ -191,7 +183,7 @@ int ImportFiles(const std::string& connection, const std::vector<std::string>& f
     if (!quotation::ReadBytes(
             file, std::string_view(read.constData(), static_cast<std::size_t>(read.size())), q,
             error)) {
-      Say(err, error);
+      SayLine(err, error);
       status = 1;
       continue;
     }
@@ -203,18 +195,18 @@ int ImportFiles(const std::string& connection, const std::vector<std::string>& f
     const auto record = ledger::RecordOfFileText(
         std::string_view(read.constData(), static_cast<std::size_t>(read.size())), path, error);
     if (!record) {
-      Say(err, quotation::QuotationError(file, error));
+      SayLine(err, quotation::QuotationError(file, error));
       status = 1;
       continue;
     }
     const auto done = reg->RecordSave(*record, record->id, error);
     if (!done) {
-      Say(err, quotation::QuotationError(file, error));
+      SayLine(err, quotation::QuotationError(file, error));
       status = 1;
       continue;
     }
     ++recorded;
-    if (!done->note.empty()) Say(err, "报价 " + done->number + "：" + done->note);
+    if (!done->note.empty()) SayLine(err, "报价 " + done->number + "：" + done->note);
   }
   std::string summary = "已登记 " + std::to_string(recorded) + " 份";
   if (!without.empty()) {
@@ -228,14 +220,14 @@ int ImportFiles(const std::string& connection, const std::vector<std::string>& f
 int SetRegisterStatus(const std::string& connection, const StatusChange& change, std::ostream& out,
                       std::ostream& err) {
   SendWaiting(connection, err);
-  const auto reg = OpenOrSay(connection, err);
+  const auto reg = OpenRegisterOrSay(connection, err);
   if (!reg) return 1;
   std::string error;
   std::optional<ledger::Record> target;
   if (change.revision > 0) {
     const auto all = reg->Revisions(change.number, error);
     if (!all) {
-      Say(err, error);
+      SayLine(err, error);
       return 1;
     }
     for (const ledger::Record& r : *all) {
@@ -244,19 +236,19 @@ int SetRegisterStatus(const std::string& connection, const StatusChange& change,
   } else {
     target = reg->LatestOf(change.number, error);
     if (!target && !error.empty()) {
-      Say(err, error);
+      SayLine(err, error);
       return 1;
     }
   }
   if (!target) {
-    Say(err, "台账里没有报价 " + change.number +
-                 (change.revision > 0 ? " 第 " + std::to_string(change.revision) + " 版" : ""));
+    SayLine(err, "台账里没有报价 " + change.number +
+                     (change.revision > 0 ? " 第 " + std::to_string(change.revision) + " 版" : ""));
     return 1;
   }
   const ledger::Change done = reg->SetStatus(target->id, change.status, change.note,
                                              change.rowVersion, QDate::currentDate());
   if (done.outcome != ledger::Outcome::kDone) {
-    Say(err, done.error);
+    SayLine(err, done.error);
     return 1;
   }
   out << quotation::ShownText("报价 " + done.record->number + " 第 " +
@@ -270,7 +262,7 @@ int SetUpRegister(const std::string& connection, const std::string& owner, const
                   const std::string& price, std::ostream& out, std::ostream& err) {
   std::string error;
   if (!ledger::Register::SetUp(connection, owner, sales, price, error)) {
-    Say(err, error);
+    SayLine(err, error);
     return 1;
   }
   out << quotation::ShownText("报价台账已设好：所有者角色 " + owner + "，销售角色 " + sales +
