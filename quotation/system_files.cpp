@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -239,7 +240,7 @@ bool WriteAtomically(const std::string& path, std::string_view bytes, std::strin
   // commit that moved the file and then failed) puts the old one back.
   if (!steps.Commit(file) || !steps.SyncFolder(file)) {
     const int code = steps.LastError();
-    if (file.temporary.isEmpty()) PutBack(file);
+    if (file.placed) PutBack(file);
     return fail(code);
   }
   if (!file.kept.isEmpty()) QFile::remove(file.kept);
@@ -285,7 +286,11 @@ bool ReplaceWith(const QString& from, const QString& to) {
 
 }  // namespace
 
-bool SaveSteps::Open(AtomicFile& file) {
+bool SaveSteps::OpenUnnamed(AtomicFile&) {
+  return false;
+}
+
+bool SaveSteps::OpenNamed(AtomicFile& file) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     const QString name = TemporaryName(file.target);
     const HANDLE handle = CreateFileW(Native(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
@@ -334,6 +339,7 @@ bool SaveSteps::Commit(AtomicFile& file) {
   }
   if (!ReplaceWith(file.temporary, file.target)) return false;
   file.temporary.clear();
+  file.placed = true;
   return true;
 }
 
@@ -355,33 +361,81 @@ bool ReplaceWith(const QString& from, const QString& to) {
 }
 
 // A file system that cannot sync (some special ones) says EINVAL: nothing
-// is waiting to be written then.
-bool Synced(int fd) {
-  return ::fsync(fd) == 0 || errno == EINVAL;
+// is waiting to be written then. A file's data and what is needed to read
+// them back (its size), as the toolkit's own save syncs them; a folder
+// whole.
+bool Synced(int fd, bool folder = false) {
+  return (folder ? ::fsync(fd) : ::fdatasync(fd)) == 0 || errno == EINVAL;
+}
+
+// A file made without a name gets one through its entry in /proc, as the
+// toolkit's own save names it; where /proc is not there (a bare chroot),
+// temporaries are made with a name.
+bool UnnamedFilesCanBeLinked() {
+  static const bool can = ::access("/proc/self/fd", X_OK) == 0;
+  return can;
+}
+
+bool LinkUnnamed(int fd, const QString& name) {
+  const std::string entry = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, entry.c_str(), AT_FDCWD, QFile::encodeName(name).constData(),
+                  AT_SYMLINK_FOLLOW) == 0;
 }
 
 }  // namespace
 
-bool SaveSteps::Open(AtomicFile& file) {
+namespace {
+
+// What a temporary is made with: private until it has the old file's
+// permissions, which it then gets. A file system that keeps no
+// permissions (FAT) refuses them; the bytes are what the save is about.
+struct Permissions {
+  explicit Permissions(const AtomicFile& file)
+      : keep(file.hadOld && ::stat(QFile::encodeName(file.target).constData(), &old) == 0) {}
+  mode_t Creating() const { return keep ? 0600 : 0666; }
+  void Give(int fd) const {
+    if (keep) (void)::fchmod(fd, old.st_mode & 0777);
+  }
   struct stat old {};
-  const bool keepMode =
-      file.hadOld && ::stat(QFile::encodeName(file.target).constData(), &old) == 0;
+  bool keep;
+};
+
+void Opened(AtomicFile& file, int fd, const Permissions& permissions) {
+  file.handle = static_cast<std::uintptr_t>(fd);
+  file.open = true;
+  permissions.Give(fd);
+}
+
+}  // namespace
+
+bool SaveSteps::OpenUnnamed([[maybe_unused]] AtomicFile& file) {
+#ifdef O_TMPFILE
+  if (!UnnamedFilesCanBeLinked()) return false;
+  const Permissions permissions(file);
+  const int fd = ::open(QFile::encodeName(QFileInfo(file.target).absolutePath()).constData(),
+                        O_TMPFILE | O_WRONLY | O_CLOEXEC, permissions.Creating());
+  if (fd < 0) return false;
+  file.unnamed = true;
+  Opened(file, fd, permissions);
+  return true;
+#else
+  return false;
+#endif
+}
+
+bool SaveSteps::OpenNamed(AtomicFile& file) {
+  const Permissions permissions(file);
   for (int attempt = 0; attempt < 100; ++attempt) {
     const QString name = TemporaryName(file.target);
-    // Private until it has the old file's permissions.
     const int fd =
         ::open(QFile::encodeName(name).constData(),
-               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, keepMode ? 0600 : 0666);
+               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions.Creating());
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return false;
     }
     file.temporary = name;
-    file.handle = static_cast<std::uintptr_t>(fd);
-    file.open = true;
-    // A file system that keeps no permissions (FAT) refuses this; the
-    // bytes are what the save is about.
-    if (keepMode) (void)::fchmod(fd, old.st_mode & 0777);
+    Opened(file, fd, permissions);
     return true;
   }
   return false;
@@ -408,22 +462,55 @@ qint64 SaveSteps::Write(AtomicFile& file, const char* data, qint64 size) {
 bool SaveSteps::Sync(AtomicFile& file) {
   const int fd = static_cast<int>(file.handle);
   if (!Synced(fd)) return false;
+  // One without a name stays open until it has one.
+  if (file.unnamed) return true;
   file.open = false;
   return ::close(fd) == 0;
 }
 
 bool SaveSteps::Commit(AtomicFile& file) {
-  // A second link to the old file, so that it can go back if what follows
-  // fails; a file system without links does without.
-  if (file.hadOld) {
-    const QString kept = TemporaryName(file.target);
-    if (::link(QFile::encodeName(file.target).constData(), QFile::encodeName(kept).constData()) ==
-        0) {
-      file.kept = kept;
+  if (file.unnamed) {
+    // A new file gets its name at once, and never takes the place of one
+    // that came meanwhile by it; a replacing one first gets a name of the
+    // temporary's shape, then goes on as a named one.
+    const int fd = static_cast<int>(file.handle);
+    if (!file.hadOld && LinkUnnamed(fd, file.target)) {
+      file.placed = true;
+    } else if (!file.hadOld && errno != EEXIST) {
+      return false;
+    } else {
+      const QString name = TemporaryName(file.target);
+      if (!LinkUnnamed(fd, name)) return false;
+      file.temporary = name;
     }
+    file.open = false;
+    if (::close(fd) != 0) return false;
+    if (file.placed) return true;
+  }
+  if (file.hadOld) {
+    // The two names swapped in one step: the temporary's name then holds
+    // the old file, which can go back if what follows fails. Where the
+    // file system cannot swap (or the old file went meanwhile), nothing
+    // has changed and the save goes the long way.
+    const QByteArray temporary = QFile::encodeName(file.temporary);
+    const QByteArray target = QFile::encodeName(file.target);
+#ifdef RENAME_EXCHANGE
+    if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, target.constData(),
+                    RENAME_EXCHANGE) == 0) {
+      file.kept = file.temporary;
+      file.temporary.clear();
+      file.placed = true;
+      return true;
+    }
+#endif
+    // A second link to the old file, for the same; a file system without
+    // links does without.
+    const QString kept = TemporaryName(file.target);
+    if (::link(target.constData(), QFile::encodeName(kept).constData()) == 0) file.kept = kept;
   }
   if (!ReplaceWith(file.temporary, file.target)) return false;
   file.temporary.clear();
+  file.placed = true;
   return true;
 }
 
@@ -431,7 +518,7 @@ bool SaveSteps::SyncFolder(AtomicFile& file) {
   const int fd = ::open(QFile::encodeName(QFileInfo(file.target).absolutePath()).constData(),
                         O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
-  const bool synced = Synced(fd);
+  const bool synced = Synced(fd, true);
   const int code = errno;
   ::close(fd);
   errno = code;
@@ -439,6 +526,12 @@ bool SaveSteps::SyncFolder(AtomicFile& file) {
 }
 
 #endif
+
+// Where the file system makes no file without a name, a named one is made
+// instead, and its failure is the one said.
+bool SaveSteps::Open(AtomicFile& file) {
+  return OpenUnnamed(file) || OpenNamed(file);
+}
 
 int SaveSteps::LastError() const {
   return LastSystemError();

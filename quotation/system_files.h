@@ -33,13 +33,17 @@ std::string ErrnoReason(int code);
 // whole, synced, put in place of the old file, the folder synced. The
 // temporary's name is one no user gives, the target's own behind a dot
 // and the program's mark: ".q.kvq.kelvora-Ab3xZ9.tmp".
+// Where the system can, the temporary has no name at all until it is
+// whole and synced (O_TMPFILE): a save cut short leaves nothing behind.
 struct AtomicFile {
   QString target;     // the file replaced (a symbolic link's own target)
-  QString temporary;  // the file written, empty until it exists
+  QString temporary;  // the file written, empty while it has no name
   QString kept;       // a second link to the old file while it is replaced, or empty
   bool hadOld = false;
   std::uintptr_t handle = 0;  // the temporary's descriptor or HANDLE while open
   bool open = false;
+  bool unnamed = false;      // the temporary was made without a name
+  bool placed = false;       // the new file is at the target's name
   unsigned permissions = 0;  // the old file's permission bits (POSIX)
 };
 
@@ -49,14 +53,20 @@ struct AtomicFile {
 class SaveSteps {
  public:
   virtual ~SaveSteps() = default;
-  // Creates the temporary file, never through a link or over a file that
-  // is there (O_EXCL, CREATE_NEW).
+  // Creates the temporary file: OpenUnnamed where the system can, else
+  // OpenNamed.
   virtual bool Open(AtomicFile& file);
+  // A temporary without a name (O_TMPFILE); false where the system or its
+  // file system makes none.
+  bool OpenUnnamed(AtomicFile& file);
+  // A temporary of the shape below, never through a link or over a file
+  // that is there (O_EXCL, CREATE_NEW).
+  bool OpenNamed(AtomicFile& file);
   // Writes one piece whole, straight to the system; the count taken.
   virtual qint64 Write(AtomicFile& file, const char* data, qint64 size);
-  // Syncs the temporary file to the disk and closes it.
+  // Syncs the temporary file to the disk (and closes one that has a name).
   virtual bool Sync(AtomicFile& file);
-  // Puts the temporary in place of the old file.
+  // Puts the temporary in place of the old file (and closes it).
   virtual bool Commit(AtomicFile& file);
   // Syncs the folder, so that the new name survives a power cut (on
   // Windows the commit writes through, and there is nothing left to do).

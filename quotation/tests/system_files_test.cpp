@@ -78,14 +78,39 @@ std::vector<Writer> Writers() {
   };
 }
 
+// The two ways a temporary is made: without a name where the system can,
+// else (another file system, or on Windows) with one.
+enum class Way { kAsTheSystemCan, kNamed };
+#ifdef _WIN32
+constexpr Way kWays[] = {Way::kNamed};
+#else
+constexpr Way kWays[] = {Way::kAsTheSystemCan, Way::kNamed};
+#endif
+const char* NameOf(Way way) {
+  return way == Way::kNamed ? "a named temporary" : "as the system can";
+}
+
+// Makes the temporary the way given.
+class StepsMaking : public SaveSteps {
+ public:
+  explicit StepsMaking(Way way) : way_(way) {}
+  bool Open(AtomicFile& file) override {
+    return way_ == Way::kNamed ? OpenNamed(file) : SaveSteps::Open(file);
+  }
+
+ private:
+  Way way_;
+};
+
 // Makes step `failAt` (counted from 1) fail with `code`. `late`: the real
 // step ran first (the file was opened, half the piece taken, the rename
 // done), then it fails.
-class FailingStep : public SaveSteps {
+class FailingStep : public StepsMaking {
  public:
-  FailingStep(int failAt, int code, bool late) : failAt_(failAt), code_(code), late_(late) {}
+  FailingStep(int failAt, int code, bool late, Way way = Way::kAsTheSystemCan)
+      : StepsMaking(way), failAt_(failAt), code_(code), late_(late) {}
   bool Open(AtomicFile& file) override {
-    return Step([&] { return SaveSteps::Open(file); });
+    return Step([&] { return StepsMaking::Open(file); });
   }
   qint64 Write(AtomicFile& file, const char* data, qint64 size) override {
     if (++step_ != failAt_) return SaveSteps::Write(file, data, size);
@@ -128,41 +153,84 @@ constexpr struct {
 #endif
 
 // Open, three pieces, the sync, the commit, the folder's sync: whichever
-// fails, for whichever writer, the old file (or none) is as it was, no
-// temporary is left, and the reason is said.
+// fails, for whichever writer and either way of making the temporary, the
+// old file (or none) is as it was, no temporary is left, and the reason is
+// said.
 TEST(AtomicWriter, AFailureAtAnyStepKeepsTheOldFile) {
   const char* const kStepNames[] = {"open", "first piece", "middle piece", "last piece",
                                     "sync", "commit",      "folder sync"};
   for (const Writer& writer : Writers()) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(writer.file);
-    std::string error;
-    FailingStep counting(0, 0, false);
-    ASSERT_TRUE(writer.write(path.toStdString(), error, counting)) << error;
-    ASSERT_EQ(counting.steps(), 7) << writer.name;
-    if (!writer.bytes.empty()) {
-      EXPECT_EQ(Slurp(path), writer.bytes) << writer.name;
-    }
-    for (const bool hadOld : {true, false}) {
-      const std::string old = "the old file of " + std::string(writer.name);
-      for (int at = 1; at <= 7; ++at) {
-        for (const auto& c : kCodes) {
-          for (const bool late : {false, true}) {
-            SCOPED_TRACE(::testing::Message()
-                         << writer.name << ", " << kStepNames[at - 1] << (late ? " (late)" : "")
-                         << ", " << c.reason << (hadOld ? "" : ", no old file"));
-            QFile::remove(path);
-            if (hadOld) Put(path, old);
-            FailingStep failing(at, c.code, late);
-            EXPECT_FALSE(writer.write(path.toStdString(), error, failing));
-            EXPECT_EQ(error, "报价单 " + path.toStdString() + "：无法保存（" + c.reason + "）");
-            EXPECT_EQ(Listing(dir.path()), hadOld ? QStringList{writer.file} : QStringList{});
-            if (hadOld) {
-              EXPECT_EQ(Slurp(path), old);
+    for (const Way way : kWays) {
+      SCOPED_TRACE(NameOf(way));
+      QTemporaryDir dir;
+      const QString path = dir.filePath(writer.file);
+      std::string error;
+      FailingStep counting(0, 0, false, way);
+      ASSERT_TRUE(writer.write(path.toStdString(), error, counting)) << error;
+      ASSERT_EQ(counting.steps(), 7) << writer.name;
+      if (!writer.bytes.empty()) {
+        EXPECT_EQ(Slurp(path), writer.bytes) << writer.name;
+      }
+      for (const bool hadOld : {true, false}) {
+        const std::string old = "the old file of " + std::string(writer.name);
+        for (int at = 1; at <= 7; ++at) {
+          for (const auto& c : kCodes) {
+            for (const bool late : {false, true}) {
+              SCOPED_TRACE(::testing::Message()
+                           << writer.name << ", " << kStepNames[at - 1] << (late ? " (late)" : "")
+                           << ", " << c.reason << (hadOld ? "" : ", no old file"));
+              QFile::remove(path);
+              if (hadOld) Put(path, old);
+              FailingStep failing(at, c.code, late, way);
+              EXPECT_FALSE(writer.write(path.toStdString(), error, failing));
+              EXPECT_EQ(error, "报价单 " + path.toStdString() + "：无法保存（" + c.reason + "）");
+              EXPECT_EQ(Listing(dir.path()), hadOld ? QStringList{writer.file} : QStringList{});
+              if (hadOld) {
+                EXPECT_EQ(Slurp(path), old);
+              }
             }
           }
         }
       }
+    }
+  }
+}
+
+// The old file removed, or a file put at the name, while the new one is
+// written: the new file takes the name all the same, and nothing else is
+// left.
+TEST(AtomicWriter, AFileThatWentOrCameWhileTheNewOneWasWrittenIsReplaced) {
+  class Meanwhile : public StepsMaking {
+   public:
+    Meanwhile(Way way, std::function<void(const QString&)> change)
+        : StepsMaking(way), change_(std::move(change)) {}
+    bool Commit(AtomicFile& file) override {
+      change_(file.target);
+      return SaveSteps::Commit(file);
+    }
+
+   private:
+    std::function<void(const QString&)> change_;
+  };
+  const struct {
+    const char* name;
+    bool hadOld;
+    std::function<void(const QString&)> change;
+  } cases[] = {
+      {"the old file went", true, [](const QString& target) { QFile::remove(target); }},
+      {"a file came", false, [](const QString& target) { Put(target, "another's"); }},
+  };
+  for (const auto& c : cases) {
+    for (const Way way : kWays) {
+      SCOPED_TRACE(::testing::Message() << c.name << ", " << NameOf(way));
+      QTemporaryDir dir;
+      const QString path = dir.filePath("q.kvq");
+      if (c.hadOld) Put(path, "old");
+      Meanwhile steps(way, c.change);
+      std::string reason;
+      ASSERT_TRUE(WriteAtomically(path.toStdString(), "new", reason, steps)) << reason;
+      EXPECT_EQ(Slurp(path), "new");
+      EXPECT_EQ(Listing(dir.path()), QStringList{"q.kvq"});
     }
   }
 }

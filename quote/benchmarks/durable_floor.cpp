@@ -1,10 +1,13 @@
 // The floor of a durable save: COUNT copies of SAMPLE's bytes written into
-// DIR as kelvora-quote --out names them (q00001.kvq, ...), each as a
-// temporary that is written, synced and renamed into place, then its
-// folder synced, by WORKERS threads. What kelvora-quote --out is held
-// against (out_bench.sh, which times both).
+// DIR as kelvora-quote --out names them (q00001.kvq, ...) by WORKERS
+// threads, each saved the toolkit's own way (QSaveFile: a temporary of a
+// fresh name, written, synced and put in place), then its folder synced.
+// What kelvora-quote --out is held against (out_bench.sh, which times both).
 //
 //   durable_floor SAMPLE DIR COUNT WORKERS
+
+#include <QSaveFile>
+#include <QString>
 
 #include <atomic>
 #include <cstdio>
@@ -20,24 +23,14 @@
 
 namespace {
 
-bool WriteAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 bool Save(const std::string& dir, const std::string& name, const std::string& bytes) {
-  const std::string target = dir + "/" + name;
-  const std::string temporary = dir + "/." + name + ".tmp";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-  if (::close(fd) != 0 || !written) return false;
-  if (::rename(temporary.c_str(), target.c_str()) != 0) return false;
+  QSaveFile file(QString::fromStdString(dir + "/" + name));
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+          static_cast<qint64>(bytes.size()) ||
+      !file.commit()) {
+    return false;
+  }
   const int folder = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) return false;
   const bool synced = ::fsync(folder) == 0;

@@ -3,7 +3,8 @@
 # each COUNT, the program re-prices COUNT files (--set, --format csv to
 # /dev/null) into a fresh folder and again over the files it wrote, and
 # durable_floor writes as many files of the same bytes with as many
-# workers (8, as the program's writers) the same two ways. The runs
+# workers (8, as the program's writers) the same two ways, each saved as
+# the toolkit saves a file (QSaveFile) and its folder synced. The runs
 # alternate, ROUNDS of each (default 5), and the medians are printed as
 # files per second, with the program's share of the floor.
 # Usage: out_bench.sh PROGRAM FLOOR [COUNT...]   (default 1000 2000 5000 10000)
