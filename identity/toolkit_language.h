@@ -20,8 +20,12 @@ inline void EnsureToolkitTranslations() {
   if (loaded || !QCoreApplication::instance()) return;
   loaded = true;
   auto* translator = new QTranslator(QCoreApplication::instance());
-  if (translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
-                       QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  // The file by the name Qt gives it first: the search by the language
+  // tries a dozen names, and every kelvora-quote run pays for it.
+  if (translator->load(QStringLiteral("qtbase_zh_CN.qm"), folder) ||
+      translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                       QStringLiteral("_"), folder)) {
     QCoreApplication::installTranslator(translator);
   } else {
     delete translator;

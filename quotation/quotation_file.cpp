@@ -418,24 +418,23 @@ bool ReadBytes(std::string_view name, std::string_view bytes, Quotation& quotati
 namespace {
 
 // The bytes of the regular file at `path`, one past the size limit at most,
-// so that a larger file is refused whatever its size; opened by `open`.
-bool ReadQuotationBytes(const std::string& path, QByteArray& bytes, std::string& error,
-                        bool (*open)(QFile&, std::string&) = OpenRegularFile) {
-  QFile file(QString::fromStdString(path));
+// so that a larger file is refused whatever its size.
+bool ReadQuotationBytes(const std::string& path, QByteArray& bytes, std::string& error) {
   std::string reason;
-  if (!open(file, reason)) {
+  if (!ReadRegularFile(path, kMaxFileBytes + 1, bytes, reason)) {
     error = QuotationError(path, reason);
     return false;
   }
-  // A buffer as large as the file says it is, not as the limit: one that
-  // grew since is read on, to the limit.
-  const qint64 sized = std::min<qint64>(file.size(), kMaxFileBytes) + 1;
-  bytes = file.read(sized);
-  if (bytes.size() == sized && sized <= kMaxFileBytes) {
-    bytes += file.read(kMaxFileBytes + 1 - sized);
-  }
-  if (file.error() != QFileDevice::NoError) {
-    error = QuotationError(path, "无法读取（" + file.errorString().toStdString() + "）");
+  return true;
+}
+
+// The same, opened by `open`.
+bool ReadQuotationBytes(const std::string& path, QByteArray& bytes, std::string& error,
+                        bool (*open)(QFile&, std::string&)) {
+  QFile file(QString::fromStdString(path));
+  std::string reason;
+  if (!open(file, reason) || !ReadOpenFile(file, kMaxFileBytes + 1, bytes, reason)) {
+    error = QuotationError(path, reason);
     return false;
   }
   return true;

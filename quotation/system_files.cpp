@@ -188,6 +188,19 @@ QStringList TakeTemporariesOf(const QString& folder, const QString& target) {
 
 }  // namespace
 
+bool ReadOpenFile(QFile& file, qint64 limit, QByteArray& bytes, std::string& reason) {
+  // A buffer as large as the file says it is, not as the limit: one that
+  // grew since is read on, to the limit.
+  const qint64 sized = std::min(file.size() + 1, limit);
+  bytes = file.read(sized);
+  if (bytes.size() == sized && sized < limit) bytes += file.read(limit - sized);
+  if (file.error() != QFileDevice::NoError) {
+    reason = "无法读取（" + file.errorString().toStdString() + "）";
+    return false;
+  }
+  return true;
+}
+
 bool IsTemporaryOf(const QString& name, const QString& target) {
   return !target.isEmpty() && TemporaryOf(name) == target;
 }
@@ -589,6 +602,12 @@ bool OpenRegularFile(QFile& file, std::string& reason) {
   return true;
 }
 
+bool ReadRegularFile(const std::string& path, qint64 limit, QByteArray& bytes,
+                     std::string& reason) {
+  QFile file(QString::fromStdString(path));
+  return OpenRegularFile(file, reason) && ReadOpenFile(file, limit, bytes, reason);
+}
+
 #else
 
 int LastSystemError() {
@@ -638,6 +657,53 @@ bool OpenRegularFile(QFile& file, std::string& reason) {
     return false;
   }
   return OpenDescriptor(file, fd, reason);
+}
+
+bool ReadRegularFile(const std::string& path, qint64 limit, QByteArray& bytes,
+                     std::string& reason) {
+  // As OpenRegularFile: looked at, opened without blocking, checked again.
+  struct stat looked {};
+  if (::stat(path.c_str(), &looked) == 0 && !S_ISREG(looked.st_mode)) {
+    reason = KindOfMode(looked.st_mode);
+    return false;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    reason = "无法读取（" + SystemReason(errno) + "）";
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    reason = "不是普通文件";
+    return false;
+  }
+  // A buffer as large as the file says it is (and one byte more, to see
+  // its end), not as the limit: one that grew since is read on, to the
+  // limit.
+  qint64 room = std::min<qint64>(std::max<qint64>(st.st_size, 0) + 1, limit);
+  bytes.resize(room);
+  qint64 done = 0;
+  for (;;) {
+    if (done == room) {
+      if (room == limit) break;
+      room = std::min(room * 2, limit);
+      bytes.resize(room);
+    }
+    const ssize_t n = ::read(fd, bytes.data() + done, static_cast<std::size_t>(room - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int code = errno;
+      ::close(fd);
+      reason = "无法读取（" + SystemReason(code) + "）";
+      return false;
+    }
+    if (n == 0) break;
+    done += n;
+  }
+  ::close(fd);
+  bytes.truncate(done);
+  return true;
 }
 
 #endif

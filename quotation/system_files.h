@@ -111,6 +111,15 @@ void RemoveLeftTemporaries(const QString& target);
 // opened without blocking and checked again.
 bool OpenRegularFile(QFile& file, std::string& reason);
 
+// The first `limit` bytes (at most) of a file opened for reading.
+bool ReadOpenFile(QFile& file, qint64 limit, QByteArray& bytes, std::string& reason);
+
+// The first `limit` bytes (at most) of the regular file at `path` (UTF-8),
+// opened as OpenRegularFile opens it; a failure is said as "无法读取（…）"
+// or what the file is instead. On POSIX systems straight from its
+// descriptor: a batch reads thousands.
+bool ReadRegularFile(const std::string& path, qint64 limit, QByteArray& bytes, std::string& reason);
+
 }  // namespace kelvora::quotation
 
 namespace kelvora::quotation {

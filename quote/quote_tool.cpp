@@ -676,6 +676,13 @@ CommandLine::CommandLine()
 }  // namespace
 
 bool WantsDocuments(const QStringList& arguments) {
+  // The option can be given only by an argument that names it: most runs
+  // have none, and need no parser to know it.
+  if (std::none_of(arguments.begin(), arguments.end(), [](const QString& argument) {
+        return argument.contains(QLatin1String("pdf"));
+      })) {
+    return false;
+  }
   CommandLine line;
   return line.parser.parse(arguments) && line.parser.isSet(line.pdfDir);
 }

@@ -23,6 +23,7 @@
 #include <map>
 
 #ifdef KELVORA_SQLITE_ROWS
+#include <dlfcn.h>
 #include <sqlite3.h>
 #endif
 
@@ -224,24 +225,74 @@ Record ReadRow(const QSqlQuery& q, bool whole) {
 #ifdef KELVORA_SQLITE_ROWS
 // The lists' rows read from SQLite itself, on the connection Qt opened:
 // its texts are UTF-8 already, which Qt's driver would turn into QStrings
-// and back, a column at a time. Where Qt's SQLite driver uses this same
+// and back, a column at a time. Where Qt's SQLite driver uses the system's
 // library, as on Linux; elsewhere the rows are read through Qt.
+//
+// The calls are taken from the library the driver loaded, not linked: a
+// run that never opens the register (most of kelvora-quote's) then neither
+// loads nor binds SQLite at its start.
+// clang-format off
+#define KELVORA_SQLITE_CALLS(X) \
+  X(sqlite3_prepare_v2)         \
+  X(sqlite3_bind_text)          \
+  X(sqlite3_step)               \
+  X(sqlite3_finalize)           \
+  X(sqlite3_errmsg)             \
+  X(sqlite3_column_text)        \
+  X(sqlite3_column_bytes)       \
+  X(sqlite3_column_type)        \
+  X(sqlite3_column_int)         \
+  X(sqlite3_column_int64)
+// clang-format on
+
+struct SqliteCalls {
+#define KELVORA_SQLITE_CALL(name) decltype(&::name) name = nullptr;
+  KELVORA_SQLITE_CALLS(KELVORA_SQLITE_CALL)
+#undef KELVORA_SQLITE_CALL
+};
+
+// The calls of the system's SQLite when it is loaded (the driver loads it
+// with its connection), each there; else none, and the rows go through Qt.
+const SqliteCalls* LoadedSqlite() {
+  static const std::optional<SqliteCalls> loaded = []() -> std::optional<SqliteCalls> {
+    void* library = ::dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_NOLOAD);
+    if (!library) return std::nullopt;
+    SqliteCalls calls;
+    bool all = true;
+#define KELVORA_SQLITE_CALL(name)                                            \
+  calls.name = reinterpret_cast<decltype(&::name)>(::dlsym(library, #name)); \
+  all = all && calls.name != nullptr;
+    KELVORA_SQLITE_CALLS(KELVORA_SQLITE_CALL)
+#undef KELVORA_SQLITE_CALL
+    // The driver holds the library for as long as the process may use it.
+    ::dlclose(library);
+    if (!all) return std::nullopt;
+    return calls;
+  }();
+  return loaded ? &*loaded : nullptr;
+}
+
+// Only once LoadedSqlite() gave the calls.
+const SqliteCalls& Sqlite() {
+  return *LoadedSqlite();
+}
+
 sqlite3* SqliteHandle(const QSqlDatabase& db) {
   if (!db.driver()) return nullptr;
   const QVariant handle = db.driver()->handle();
   if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return nullptr;
-  return *static_cast<sqlite3* const*>(handle.constData());
+  return LoadedSqlite() ? *static_cast<sqlite3* const*>(handle.constData()) : nullptr;
 }
 
 std::string_view ColumnText(sqlite3_stmt* s, int c) {
-  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
+  const auto* text = reinterpret_cast<const char*>(Sqlite().sqlite3_column_text(s, c));
   if (!text) return {};
-  return {text, static_cast<std::size_t>(sqlite3_column_bytes(s, c))};
+  return {text, static_cast<std::size_t>(Sqlite().sqlite3_column_bytes(s, c))};
 }
 
 std::optional<std::int64_t> ColumnMoney(sqlite3_stmt* s, int c) {
-  if (sqlite3_column_type(s, c) == SQLITE_NULL) return std::nullopt;
-  return sqlite3_column_int64(s, c);
+  if (Sqlite().sqlite3_column_type(s, c) == SQLITE_NULL) return std::nullopt;
+  return Sqlite().sqlite3_column_int64(s, c);
 }
 
 // A day as StoredDay() reads it, from its UTF-8 text.
@@ -275,10 +326,10 @@ Record ReadListRow(sqlite3_stmt* s) {
   const auto text = [s, &c] { return std::string(ColumnText(s, c++)); };
   r.id = text();
   r.number = text();
-  r.revision = sqlite3_column_int(s, c++);
+  r.revision = Sqlite().sqlite3_column_int(s, c++);
   r.customer = text();
   r.product = text();
-  r.quantity = sqlite3_column_int64(s, c++);
+  r.quantity = Sqlite().sqlite3_column_int64(s, c++);
   r.currency = text();
   r.amount = ColumnMoney(s, c++);
   r.foreignAmount = ColumnMoney(s, c++);
@@ -289,7 +340,7 @@ Record ReadListRow(sqlite3_stmt* s) {
   r.statusNote = text();
   r.path = text();
   r.updatedBy = text();
-  r.rowVersion = sqlite3_column_int64(s, c++);
+  r.rowVersion = Sqlite().sqlite3_column_int64(s, c++);
   return r;
 }
 
@@ -301,22 +352,23 @@ std::optional<std::vector<Record>> SqliteListRows(sqlite3* db, const QString& sq
   const QByteArray text = sql.toUtf8();
   sqlite3_stmt* statement = nullptr;
   const auto failed = [db, &error] {
-    error = std::string("报价台账出错：") + sqlite3_errmsg(db);
+    error = std::string("报价台账出错：") + Sqlite().sqlite3_errmsg(db);
     return std::nullopt;
   };
-  if (sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &statement,
-                         nullptr) != SQLITE_OK)
+  if (Sqlite().sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &statement,
+                                  nullptr) != SQLITE_OK)
     return failed();
-  const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> owned(statement, sqlite3_finalize);
+  const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> owned(statement,
+                                                                    Sqlite().sqlite3_finalize);
   for (int i = 0; i < static_cast<int>(values.size()); ++i) {
     const QByteArray value = values[i].toString().toUtf8();
-    if (sqlite3_bind_text(statement, i + 1, value.constData(), static_cast<int>(value.size()),
-                          SQLITE_TRANSIENT) != SQLITE_OK)
+    if (Sqlite().sqlite3_bind_text(statement, i + 1, value.constData(),
+                                   static_cast<int>(value.size()), SQLITE_TRANSIENT) != SQLITE_OK)
       return failed();
   }
   std::vector<Record> rows;
   int step = SQLITE_ROW;
-  while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
+  while ((step = Sqlite().sqlite3_step(statement)) == SQLITE_ROW) {
     Record r = ReadListRow(statement);
     if (Matches(r, filter, today)) rows.push_back(std::move(r));
   }
@@ -1232,6 +1284,14 @@ bool Register::SetUp(std::string_view connection, std::string_view ownerRole,
   }
   if (ok) error.clear();
   return ok;
+}
+
+bool ListsReadSqliteItself() {
+#ifdef KELVORA_SQLITE_ROWS
+  return LoadedSqlite() != nullptr;
+#else
+  return false;
+#endif
 }
 
 }  // namespace kelvora::ledger

@@ -318,6 +318,11 @@ class Register {
   virtual bool AddPrices(const std::vector<prices::PriceRow>& rows, std::string& error) = 0;
 };
 
+// Whether, once an SQLite register is open, its lists read their rows
+// through SQLite's own interface (where Qt's driver uses the system's
+// SQLite, as on Linux) rather than through Qt.
+bool ListsReadSqliteItself();
+
 // "导线 QZ-2 1.0 自 2026-12-24": a price of the list as a message names it.
 std::string PriceName(const prices::PriceRow& row);
 

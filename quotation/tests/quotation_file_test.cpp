@@ -410,6 +410,38 @@ TEST(QuotationFile, ARecoveryCopyKeepsTheTextsAndTheFileItBelongsTo) {
   }
 }
 
+// A file is read whole up to the limit, around each size the reading
+// grows its buffer at, and one past the limit at most, however large.
+TEST(QuotationFile, AFileIsReadWholeUpToOnePastTheLimit) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("报价 q.kvq");
+  const qint64 sizes[] = {0,
+                          1,
+                          16383,
+                          16384,
+                          16385,
+                          kMaxFileBytes / 2 - 1,
+                          kMaxFileBytes / 2,
+                          kMaxFileBytes - 1,
+                          kMaxFileBytes,
+                          kMaxFileBytes + 1,
+                          kMaxFileBytes + 4096};
+  for (const qint64 size : sizes) {
+    SCOPED_TRACE(size);
+    QByteArray bytes(size, 'x');
+    for (qint64 i = 0; i < size; i += 4093) bytes[i] = static_cast<char>('a' + i % 26);
+    {
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      ASSERT_EQ(f.write(bytes), size);
+    }
+    QByteArray read;
+    std::string error;
+    ASSERT_TRUE(ReadFileBytes(path.toStdString(), read, error)) << error;
+    EXPECT_EQ(read, bytes.left(kMaxFileBytes + 1));
+  }
+}
+
 #ifndef _WIN32
 // Only a regular file, or a link to one, is read: a FIFO, a socket or a
 // device is refused at once, before anything could block.

@@ -365,6 +365,28 @@ TEST_F(QuoteTest, TwinsAmongManySheetsAreFoundByNameWhereverTheyStand) {
 #endif
 }
 
+// Only a command line that gives --pdf loads what makes documents: the
+// option however it is written, never a text or a file that only names it.
+TEST(DocumentsWanted, OnlyByACommandLineThatGivesThePdfOption) {
+  const struct {
+    QStringList arguments;
+    bool wanted;
+  } cases[] = {
+      {{"a.kvq"}, false},
+      {{"--pdf", "d", "a.kvq"}, true},
+      {{"--pdf=d", "a.kvq"}, true},
+      {{"--format", "csv", "--pdf", "pdf", "pdf.kvq"}, true},
+      {{"pdf.kvq", "--set", "TxtWireType=--pdf"}, false},
+      {{"--set", "TxtWireType=pdf", "--out", "pdf"}, false},
+      {{"--", "--pdf"}, false},
+      {{"--pdf"}, false},  // no folder: a usage error, said without the plugin
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    EXPECT_EQ(WantsDocuments(QStringList{"kelvora-quote"} + c.arguments), c.wanted);
+  }
+}
+
 // Without the plugin that makes documents, --pdf is one line and a failed
 // run; every sheet is priced, printed and saved all the same.
 TEST_F(QuoteTest, WithoutItsDocumentMakerARunSaysSoOnceAndPricesEverySheet) {

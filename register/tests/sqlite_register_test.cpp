@@ -94,6 +94,28 @@ TEST(SqliteRegister, ANewFileGetsTheSchemaAndAReopenKeepsWhatItHolds) {
   EXPECT_EQ(latest->createdBy, reg->user());
 }
 
+// Where the build reads the lists' rows through SQLite itself, it does so
+// once a register is open: the calls are found in the library the driver
+// loaded, and the rows read there are those of a register of its own.
+TEST(SqliteRegister, ListsReadTheirRowsThroughSqliteItselfWhereBuiltSo) {
+  QTemporaryDir dir;
+  std::string error;
+  quotation::QuotationModel model;
+  Priced(model, "M-2");
+  auto reg = Register::Open("sqlite:" + PathIn(dir, "台账.sqlite"), error);
+  ASSERT_TRUE(reg) << error;
+  ASSERT_TRUE(reg->RecordSave(RecordOfModel(model), "m2", error)) << error;
+#ifdef KELVORA_SQLITE_ROWS
+  EXPECT_TRUE(ListsReadSqliteItself());
+#else
+  EXPECT_FALSE(ListsReadSqliteItself());
+#endif
+  const auto latest = reg->Latest({}, QDate(2026, 12, 26), error);
+  ASSERT_TRUE(latest) << error;
+  ASSERT_EQ(latest->size(), 1u);
+  EXPECT_EQ(latest->front().number, "M-2");
+}
+
 TEST(SqliteRegister, ARegisterOfANewerSchemaIsRefusedAndNotWritten) {
   QTemporaryDir dir;
   const std::string path = PathIn(dir, "register.sqlite");
