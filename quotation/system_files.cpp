@@ -632,52 +632,43 @@ bool OpenDescriptor(QFile& file, int fd, std::string& reason) {
   return true;
 }
 
-}  // namespace
-
-bool OpenRegularFile(QFile& file, std::string& reason) {
-  // Looked at first, so that no device or pipe is opened at all (an open
-  // may mean something to a device). The type may change between the look
-  // and the open: opened without blocking, the file is checked again by
-  // what was opened.
-  const QByteArray name = QFile::encodeName(file.fileName());
+// A descriptor of the regular file `name`, or -1 with the reason. Looked
+// at first, so that no device or pipe is opened at all (an open may mean
+// something to a device). The type may change between the look and the
+// open: opened without blocking, the file is checked again by what was
+// opened (`st`).
+int OpenRegularDescriptor(const char* name, struct stat& st, std::string& reason) {
   struct stat looked {};
-  if (::stat(name.constData(), &looked) == 0 && !S_ISREG(looked.st_mode)) {
+  if (::stat(name, &looked) == 0 && !S_ISREG(looked.st_mode)) {
     reason = KindOfMode(looked.st_mode);
-    return false;
+    return -1;
   }
-  const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     reason = "无法读取（" + SystemReason(errno) + "）";
-    return false;
+    return -1;
   }
-  struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     reason = "不是普通文件";
-    return false;
+    return -1;
   }
-  return OpenDescriptor(file, fd, reason);
+  return fd;
+}
+
+}  // namespace
+
+bool OpenRegularFile(QFile& file, std::string& reason) {
+  struct stat st {};
+  const int fd = OpenRegularDescriptor(QFile::encodeName(file.fileName()).constData(), st, reason);
+  return fd >= 0 && OpenDescriptor(file, fd, reason);
 }
 
 bool ReadRegularFile(const std::string& path, qint64 limit, QByteArray& bytes,
                      std::string& reason) {
-  // As OpenRegularFile: looked at, opened without blocking, checked again.
-  struct stat looked {};
-  if (::stat(path.c_str(), &looked) == 0 && !S_ISREG(looked.st_mode)) {
-    reason = KindOfMode(looked.st_mode);
-    return false;
-  }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    reason = "无法读取（" + SystemReason(errno) + "）";
-    return false;
-  }
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    reason = "不是普通文件";
-    return false;
-  }
+  const int fd = OpenRegularDescriptor(path.c_str(), st, reason);
+  if (fd < 0) return false;
   // A buffer as large as the file says it is (and one byte more, to see
   // its end), not as the limit: one that grew since is read on, to the
   // limit.

@@ -20,7 +20,9 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
+#include <mutex>
 
 #ifdef KELVORA_SQLITE_ROWS
 #include <dlfcn.h>
@@ -251,25 +253,35 @@ struct SqliteCalls {
 #undef KELVORA_SQLITE_CALL
 };
 
-// The calls of the system's SQLite when it is loaded (the driver loads it
-// with its connection), each there; else none, and the rows go through Qt.
-const SqliteCalls* LoadedSqlite() {
-  static const std::optional<SqliteCalls> loaded = []() -> std::optional<SqliteCalls> {
-    void* library = ::dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_NOLOAD);
-    if (!library) return std::nullopt;
-    SqliteCalls calls;
-    bool all = true;
+// The calls of the system's SQLite, each there, when the library is loaded
+// (the driver loads it with its first connection); else none.
+std::optional<SqliteCalls> FindSqlite() {
+  void* library = ::dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_NOLOAD);
+  if (!library) return std::nullopt;
+  SqliteCalls calls;
+  bool all = true;
 #define KELVORA_SQLITE_CALL(name)                                            \
   calls.name = reinterpret_cast<decltype(&::name)>(::dlsym(library, #name)); \
   all = all && calls.name != nullptr;
-    KELVORA_SQLITE_CALLS(KELVORA_SQLITE_CALL)
+  KELVORA_SQLITE_CALLS(KELVORA_SQLITE_CALL)
 #undef KELVORA_SQLITE_CALL
-    // The driver holds the library for as long as the process may use it.
-    ::dlclose(library);
-    if (!all) return std::nullopt;
-    return calls;
-  }();
-  return loaded ? &*loaded : nullptr;
+  // The driver holds the library for as long as the process may use it.
+  ::dlclose(library);
+  if (!all) return std::nullopt;
+  return calls;
+}
+
+// The calls once found, or none yet, and the rows go through Qt: asked
+// before any connection, it looks again the next time.
+const SqliteCalls* LoadedSqlite() {
+  static std::atomic<const SqliteCalls*> found{nullptr};
+  if (const SqliteCalls* calls = found.load(std::memory_order_acquire)) return calls;
+  static std::mutex guard;
+  static std::optional<SqliteCalls> kept;
+  const std::lock_guard lock(guard);
+  if (!kept) kept = FindSqlite();
+  if (kept) found.store(&*kept, std::memory_order_release);
+  return kept ? &*kept : nullptr;
 }
 
 // Only once LoadedSqlite() gave the calls.
