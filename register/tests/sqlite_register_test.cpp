@@ -95,8 +95,8 @@ TEST(SqliteRegister, ANewFileGetsTheSchemaAndAReopenKeepsWhatItHolds) {
 }
 
 // Where the build reads the lists' rows through SQLite itself, it does so
-// once a register is open, whenever it was asked first: the calls are found in the library the driver
-// loaded, and the rows read there are those of a register of its own.
+// once a register is open, whenever it was asked first: the calls are found in the library the
+// driver loaded, and the rows read there are those of a register of its own.
 TEST(SqliteRegister, ListsReadTheirRowsThroughSqliteItselfWhereBuiltSo) {
   // Asked before any connection (when the library may not be loaded yet),
   // which must not keep the answer from later registers.
