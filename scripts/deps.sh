@@ -23,8 +23,9 @@ packages=(
   fonts-dejavu-core fonts-arphic-uming
   # the quotation register: Qt Sql's SQLite and PostgreSQL drivers, and a
   # PostgreSQL 15 that its tests start for themselves, with TLS certificates
-  # made by openssl
-  libqt6sql6-sqlite libqt6sql6-psql postgresql-15 openssl
+  # made by openssl; SQLite's header, for the lists that read their rows
+  # through SQLite itself
+  libqt6sql6-sqlite libqt6sql6-psql postgresql-15 openssl libsqlite3-dev
   # the Debian package: its dependencies computed, and checked
   dpkg-dev file lintian
 )
