@@ -91,12 +91,21 @@ bool QuotationModel::FileChangedElsewhere() const {
   return now.exists && now != onDisk_;
 }
 
+std::string QuotationModel::FileText() const {
+  if (!keptText_.empty() && !Modified()) return keptText_;
+  return Serialize(Current(), SavedStampNow());
+}
+
 bool QuotationModel::Open(const std::string& path, std::string& error) {
   Quotation read;
-  if (!ReadFile(path, read, error)) return false;
+  QByteArray bytes;
+  if (!ReadFileBytes(path, bytes, error)) return false;
+  const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  if (!ReadBytes(path, text, read, error)) return false;
   Show(read);
   file_ = Absolute(path);
   kept_ = Current();
+  keptText_ = std::string(text);
   onDisk_ = Fingerprint::Of(file_);
   emit fileChanged();
   Settle();
@@ -109,6 +118,7 @@ bool QuotationModel::Open(std::string_view name, std::string_view bytes, std::st
   Show(read);
   file_.clear();
   kept_ = Current();
+  keptText_ = std::string(bytes);
   onDisk_ = {};
   emit fileChanged();
   Settle();
@@ -117,9 +127,11 @@ bool QuotationModel::Open(std::string_view name, std::string_view bytes, std::st
 
 bool QuotationModel::SaveTo(const std::string& path, std::string& error) {
   const Quotation written = Current();
-  if (!WriteFile(path, written, error)) return false;
+  std::string text = Serialize(written, SavedStampNow());
+  if (!WriteQuotationBytes(path, text, error)) return false;
   file_ = Absolute(path);
   kept_ = written;
+  keptText_ = std::move(text);
   onDisk_ = Fingerprint::Of(file_);
   emit fileChanged();
   Settle();
@@ -131,12 +143,17 @@ void QuotationModel::Recover(const Quotation& recovered, const std::string& file
   Show(recovered);
   file_ = file.empty() ? std::string() : Absolute(file);
   kept_ = Quotation{StartUpTexts(), std::nullopt, {}};
+  keptText_.clear();
   onDisk_ = {};
   if (!file_.empty()) {
     // What the file holds now, as far as it can be read: the recovered texts
     // are unsaved changes to it.
     std::string unreadable;
-    ReadFile(file_, kept_, unreadable);
+    QByteArray bytes;
+    if (ReadFileBytes(file_, bytes, unreadable)) {
+      const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+      if (ReadBytes(file_, text, kept_, unreadable)) keptText_ = std::string(text);
+    }
     onDisk_ = Fingerprint::Of(file_);
   }
   emit fileChanged();

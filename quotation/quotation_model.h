@@ -84,6 +84,10 @@ class QuotationModel : public QObject {
   // wrote it (a file that was deleted since counts as unchanged: it is
   // simply written again).
   bool FileChangedElsewhere() const;
+  // The file text of the quotation as it is now: while nothing has changed
+  // since it was saved or opened, the very bytes written or read (stamp and
+  // all), else what a save now would write.
+  std::string FileText() const;
 
   // Reads the quotation file at `path` and shows it exactly (the texts
   // without a Change); it then belongs to that file, unmodified. On a
@@ -121,7 +125,8 @@ class QuotationModel : public QObject {
   std::optional<Offer> offer_;
   std::string priceDate_;
   std::string file_;
-  Quotation kept_;  // what the file holds; a new quotation without a file
+  Quotation kept_;        // what the file holds; a new quotation without a file
+  std::string keptText_;  // kept_ as written or read; empty when not known
   Fingerprint onDisk_;
   bool modified_ = false;
 };

@@ -121,7 +121,8 @@ Shown ShownOn(const Record& record, const QDate& today);
 std::string MoneyText(std::int64_t hundredths);
 
 // The record of a quotation that has an offer, as it is now: its figures,
-// its offer, its file's path and the file text it would be saved as.
+// its offer, its file's path and its file text (a model's own bytes while
+// unchanged since it was saved or opened, else the text a save now writes).
 // Nothing, with the reason, for a quotation without an offer (or one
 // without a number).
 std::optional<Record> RecordOf(const quotation::QuotationModel& model, std::string& reason);

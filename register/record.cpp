@@ -109,8 +109,11 @@ std::string MoneyText(std::int64_t hundredths) {
   return (negative ? "-" : "") + grouped + "." + cents;
 }
 
-std::optional<Record> RecordOf(const quotation::Quotation& quotation, std::string_view path,
-                               std::string& reason) {
+namespace {
+
+// The record of `quotation` without its file text.
+std::optional<Record> FiguresOf(const quotation::Quotation& quotation, std::string_view path,
+                                std::string& reason) {
   if (!quotation.offer) {
     reason = "报价单还没有客户报价";
     return std::nullopt;
@@ -149,19 +152,31 @@ std::optional<Record> RecordOf(const quotation::Quotation& quotation, std::strin
   r.validDays = static_cast<int>(quotation::WholeValue(offer.validDays));
   r.validUntil = r.date.addDays(r.validDays);
   r.path = std::string(path);
-  r.fileText = quotation::Serialize(quotation, quotation::SavedStampNow());
   return r;
 }
 
+}  // namespace
+
+std::optional<Record> RecordOf(const quotation::Quotation& quotation, std::string_view path,
+                               std::string& reason) {
+  auto record = FiguresOf(quotation, path, reason);
+  if (record) record->fileText = quotation::Serialize(quotation, quotation::SavedStampNow());
+  return record;
+}
+
 std::optional<Record> RecordOf(const quotation::QuotationModel& model, std::string& reason) {
-  return RecordOf(model.Current(), model.file(), reason);
+  auto record = FiguresOf(model.Current(), model.file(), reason);
+  // Just saved or opened: the file's own bytes, so that the register knows
+  // the file for what it recorded even when a second ticked over between.
+  if (record) record->fileText = model.FileText();
+  return record;
 }
 
 std::optional<Record> RecordOfFileText(std::string_view fileText, std::string_view path,
                                        std::string& reason) {
   quotation::Quotation quotation;
   if (!quotation::Parse(fileText, quotation, reason)) return std::nullopt;
-  auto record = RecordOf(quotation, path, reason);
+  auto record = FiguresOf(quotation, path, reason);
   // The text as it was saved, stamp and all.
   if (record) record->fileText = std::string(fileText);
   return record;

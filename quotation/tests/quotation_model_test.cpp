@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -87,6 +88,51 @@ TEST_F(QuotationModelTest, ASaveMakesTheFileTheQuotationsAndAnOpenShowsItExactly
   EXPECT_FALSE(opened.Modified());
   EXPECT_EQ(opened.Current().texts, model.Current().texts);
   EXPECT_EQ(opened.offer(), model.offer());
+}
+
+// What a register records of the quotation is the file's own bytes while
+// nothing has changed, even a second later or for a file stamped years ago.
+TEST_F(QuotationModelTest, TheFileTextIsTheBytesWrittenOrReadUntilAnEdit) {
+  const auto bytes = [](const std::string& path) {
+    QFile f(QString::fromStdString(path));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+  };
+  QuotationModel model;
+  model.SetText(Field::TxtWireWg, "3");
+  std::string error;
+  ASSERT_TRUE(model.SaveTo(Path("saved.kvq"), error)) << error;
+  EXPECT_EQ(model.FileText(), bytes(Path("saved.kvq")));
+
+  const QDateTime longAgo(QDate(2020, 3, 1), QTime(8, 0), Qt::OffsetFromUTC, 8 * 3600);
+  const std::string old = Serialize(model.Current(), longAgo);
+  {
+    QFile f(QString::fromStdString(Path("old.kvq")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(old.data(), static_cast<qint64>(old.size())),
+              static_cast<qint64>(old.size()));
+  }
+  QuotationModel opened;
+  ASSERT_TRUE(opened.Open(Path("old.kvq"), error)) << error;
+  EXPECT_EQ(opened.FileText(), old);
+  QuotationModel piped;
+  ASSERT_TRUE(piped.Open("-", old, error)) << error;
+  EXPECT_EQ(piped.FileText(), old);
+
+  // An edit, and an edit undone: the text a save would write now.
+  opened.SetText(Field::TxtWireWg, "4");
+  EXPECT_NE(opened.FileText(), old);
+  Quotation reread;
+  ASSERT_TRUE(Parse(opened.FileText(), reread, error)) << error;
+  EXPECT_EQ(reread.texts, opened.Current().texts);
+  opened.SetText(Field::TxtWireWg, "3");
+  EXPECT_EQ(opened.FileText(), old);
+  // A recovered copy that holds what its file holds.
+  QuotationModel recovered;
+  recovered.Recover(model.Current(), Path("old.kvq"));
+  EXPECT_FALSE(recovered.Modified());
+  EXPECT_EQ(recovered.FileText(), old);
+  recovered.SetText(Field::TxtWireWg, "5");
+  EXPECT_NE(recovered.FileText(), old);
 }
 
 TEST_F(QuotationModelTest, AFailedOpenOrSaveChangesNothing) {

@@ -293,6 +293,15 @@ TEST(Records, HoldTheFiguresOfTheCustomersPageExactly) {
   model.SetText(Field::TxtWireWg, "11");
   EXPECT_FALSE(SameQuotation(early, quotation::Serialize(model.Current(), QDateTime())));
 
+  // A quotation just saved or opened is recorded as its file's bytes.
+  {
+    QTemporaryDir dir;
+    const std::string path = PathIn(dir, "q.kvq");
+    std::string error;
+    ASSERT_TRUE(model.SaveTo(path, error)) << error;
+    EXPECT_EQ(RecordOfModel(model).fileText, Bytes(path).toStdString());
+  }
+
   quotation::QuotationModel none;
   std::string reason;
   EXPECT_FALSE(RecordOf(none, reason));
