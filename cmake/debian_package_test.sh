@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Debian package: cpack makes it, lintian finds no error in it, and,
 # where the test may install packages (as root), apt-get installs it, its
+# kelvora-quote records, lists and writes a document with its plugins, its
 # /usr/bin/kelvora shows the window in an X server of its own, and purging
 # it leaves none of its files behind.
 # Usage: KELVORA_WINDOW_TITLE=TITLE debian_package_test.sh BUILD-DIR
@@ -34,6 +35,23 @@ DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$deb" >"$out/apt.log" 2>&1
   { cat "$out/apt.log"; fail "apt-get install"; }
 mapfile -t files < <(dpkg -L kelvora | while read -r f; do [ -d "$f" ] || echo "$f"; done)
 [ ${#files[@]} -ge 7 ] || fail "the package lists only ${#files[@]} files"
+
+# The installed kelvora-quote finds the plugins it keeps under the library
+# folder: a quotation saved is recorded and listed from the register, and a
+# customer document is written. Its data folder is the test's own.
+home=$out/home
+mkdir -p "$home" "$out/saved" "$out/documents"
+quote() {
+  HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config /usr/bin/kelvora-quote "$@" \
+    </dev/null 2>>"$out/quote.log"
+}
+quote --new --set TxtWireWg=2 --offer number=PKG-1 --out "$out/saved" >/dev/null ||
+  fail "kelvora-quote did not save: $(cat "$out/quote.log")"
+listed=$(quote --list --format csv) || fail "kelvora-quote --list: $(cat "$out/quote.log")"
+[[ $listed == *PKG-1,1,* ]] || fail "the register did not list the saved quotation: $listed"
+quote --new --set TxtWirePrice=48 --set TxtWireWg=10 --pdf "$out/documents" >/dev/null ||
+  fail "kelvora-quote --pdf: $(cat "$out/quote.log")"
+head -c 5 "$out/documents/new.pdf" 2>/dev/null | grep -q '%PDF-' || fail "kelvora-quote wrote no document"
 
 /usr/bin/kelvora &
 pid=$!

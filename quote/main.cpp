@@ -17,6 +17,7 @@
 #include "quote/console.h"
 #include "quote/document_maker.h"
 #include "quote/quote_tool.h"
+#include "quote/register_tool.h"
 
 #include <fcntl.h>
 #ifdef _WIN32
@@ -104,11 +105,16 @@ int main(int argc, char** argv) {
   // The program's data folder (the register, its outbox) is the window's.
   QCoreApplication::setApplicationName(kelvora::quotation::QtText(kelvora::identity::kTitle));
   std::ios::sync_with_stdio(false);
-  // The command line's own texts (help, usage errors) in Chinese, like ours.
+  // The toolkit's own texts (help, usage errors, a file that is no JSON) in
+  // Chinese, like ours: read by a run that says any.
   kelvora::identity::EnsureToolkitTranslations();
   const kelvora::quote::ConsoleRouting consoles(std::cout, std::cerr);
+  // The register's part only for a run that records or asks the register.
+  const auto theRegister = [](std::string& reason) {
+    return kelvora::quote::LoadRegisterTool(ProgramFolder(), reason);
+  };
   const int status = kelvora::quote::RunQuote(QCoreApplication::arguments(), std::cin, std::cout,
-                                              std::cerr, documents);
+                                              std::cerr, documents, theRegister);
   std::cout.flush();
   std::cerr.flush();
   return status;

@@ -14,9 +14,6 @@
 
 namespace kelvora::quote {
 
-// What --prices takes for the register's list rather than a file.
-inline constexpr std::string_view kRegisterPrices = "register";
-
 // The register's price list; nothing, said on `err`, when it cannot be read.
 std::optional<prices::PriceList> RegisterPrices(const std::string& connection, std::ostream& err);
 

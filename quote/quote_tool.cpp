@@ -1,7 +1,5 @@
 #include "quote/quote_tool.h"
 #include "quote/csv_cell.h"
-#include "quote/price_commands.h"
-#include "quote/register_commands.h"
 
 #include <QCommandLineParser>
 #include <QDateTime>
@@ -45,6 +43,7 @@
 #include "quotation/shown_text.h"
 #include "quotation/system_files.h"
 #include "quote/document_maker.h"
+#include "quote/register_tool.h"
 
 namespace kelvora::quote {
 
@@ -559,7 +558,16 @@ struct CommandLine {
 
 CommandLine::CommandLine()
     : languageNames(Listed(document::kLanguages)),
-      help(parser.addHelpOption()),
+      // The toolkit's help option names itself in its own words, which
+      // would have every run read the toolkit's translations: ours says it
+      // in the program's, and with the same names.
+      help(
+          QStringList{
+#ifdef _WIN32
+              QStringLiteral("?"),
+#endif
+              QStringLiteral("h"), QStringLiteral("help")},
+          QStringLiteral("显示本帮助。")),
       newSheet(QStringLiteral("new"), QStringLiteral("先以启动时的文本开一张报价单。")),
       prices(
           QStringLiteral("prices"),
@@ -661,13 +669,13 @@ CommandLine::CommandLine()
                   QStringLiteral("N"), QStringLiteral("15")) {
   parser.setApplicationDescription(
       QStringLiteral("为 Kelvora 报价单（%1 文件）重新核算。").arg(QtText(quotation::kExtension)));
-  parser.addOptions({newSheet,     prices,   priceDate,          set,        format,
-                     outDir,       pdfDir,   language,           offer,      line,
-                     lineFrom,     sender,   registerConnection, noRegister, list,
-                     status,       expiring, customer,           search,     from,
-                     to,           import,   setStatus,          revision,   rowVersion,
-                     note,         setUp,    ownerRole,          salesRole,  priceRole,
-                     importPrices, apply,    exportPrices,       recost,     marginFloor});
+  parser.addOptions(
+      {help,       newSheet,  prices,    priceDate,    set,        format,       outDir,
+       pdfDir,     language,  offer,     line,         lineFrom,   sender,       registerConnection,
+       noRegister, list,      status,    expiring,     customer,   search,       from,
+       to,         import,    setStatus, revision,     rowVersion, note,         setUp,
+       ownerRole,  salesRole, priceRole, importPrices, apply,      exportPrices, recost,
+       marginFloor});
   parser.addPositionalArgument(QStringLiteral("FILE"),
                                QStringLiteral("要读取的报价单；- 为标准输入。"),
                                QStringLiteral("[FILE|-]..."));
@@ -687,8 +695,14 @@ bool WantsDocuments(const QStringList& arguments) {
   return line.parser.parse(arguments) && line.parser.isSet(line.pdfDir);
 }
 
+std::string RegisterConnection(const std::optional<std::string>& option) {
+  if (option) return *option;
+  document::SettingsStore settings;
+  return settings.Text(ledger::kConnectionSetting).value_or(std::string());
+}
+
 int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, std::ostream& err,
-             const Documents& documents) {
+             const Documents& documents, const RegisterSource& theRegister) {
   CommandLine line;
   QCommandLineParser& parser = line.parser;
   const QCommandLineOption& help = line.help;
@@ -723,16 +737,34 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
             ? std::optional<std::string>(parser.value(line.registerConnection).toStdString())
             : std::nullopt);
   };
+  // The register's part, loaded by the first step that needs it; a run
+  // that cannot have it says why once, and fails.
+  RegisterTool* registerTool = nullptr;
+  bool registerAsked = false;
+  const auto tool = [&]() -> RegisterTool* {
+    if (!registerAsked) {
+      registerAsked = true;
+      std::string reason;
+      if (theRegister) registerTool = theRegister(reason);
+      if (!registerTool) {
+        Say(err, "无法使用报价台账（" +
+                     (reason.empty() ? std::string("没有载入它的插件") : reason) + "）");
+      }
+    }
+    return registerTool;
+  };
   if (parser.isSet(line.setUp)) {
-    return SetUpRegister(registerConnection(), parser.value(line.ownerRole).toStdString(),
+    if (!tool()) return kExitFileFailed;
+    return tool()->SetUp(registerConnection(), parser.value(line.ownerRole).toStdString(),
                          parser.value(line.salesRole).toStdString(),
                          parser.value(line.priceRole).toStdString(), out, err);
   }
   if (parser.isSet(line.apply) && !parser.isSet(line.importPrices))
     return usage(QStringLiteral("--apply 须与 --import-prices 同用"));
   if (parser.isSet(line.importPrices)) {
-    return ImportPrices(registerConnection(), parser.value(line.importPrices).toStdString(),
-                        parser.isSet(line.apply), out, err);
+    if (!tool()) return kExitFileFailed;
+    return tool()->ImportPrices(registerConnection(), parser.value(line.importPrices).toStdString(),
+                                parser.isSet(line.apply), out, err);
   }
   if (parser.isSet(line.exportPrices) || parser.isSet(line.recost)) {
     prices::Day day = quotation::DayOf(QDate::currentDate());
@@ -745,7 +777,10 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
       }
       day = *read;
     }
-    if (parser.isSet(line.exportPrices)) return ExportPrices(registerConnection(), day, out, err);
+    if (parser.isSet(line.exportPrices)) {
+      if (!tool()) return kExitFileFailed;
+      return tool()->ExportPrices(registerConnection(), day, out, err);
+    }
     bool number = false;
     const double floor = parser.value(line.marginFloor).toDouble(&number);
     if (!number || !std::isfinite(floor))
@@ -754,8 +789,9 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
     if (!FormatNamed(parser.value(format)))
       return usage(
           QStringLiteral("未知的格式“%1”：可用 %2").arg(parser.value(format), FormatNames()));
-    return RecostReport(registerConnection(), day, floor, parser.value(format).toStdString(),
-                        QDate::currentDate(), out, err);
+    if (!tool()) return kExitFileFailed;
+    return tool()->Recost(registerConnection(), day, floor, parser.value(format).toStdString(),
+                          QDate::currentDate(), out, err);
   }
   if (parser.isSet(line.list)) {
     ListOptions list;
@@ -793,7 +829,8 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
                               QtText(quotation::NotADate("DATE"))));
       }
     }
-    return ListRegister(registerConnection(), list, out, err);
+    if (!tool()) return kExitFileFailed;
+    return tool()->List(registerConnection(), list, out, err);
   }
   if (parser.isSet(line.setStatus)) {
     const QString value = parser.value(line.setStatus);
@@ -832,7 +869,8 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
       }
       change.rowVersion = *n;
     }
-    return SetRegisterStatus(registerConnection(), change, out, err);
+    if (!tool()) return kExitFileFailed;
+    return tool()->SetStatus(registerConnection(), change, out, err);
   }
   if (parser.isSet(line.import)) {
     std::vector<std::string> files;
@@ -849,7 +887,8 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
     }
     if (files.empty() && status == kExitOk)
       return usage(QStringLiteral("--import：没有要登记的文件"));
-    const int imported = ImportFiles(registerConnection(), files, out, err);
+    if (!tool()) return kExitFileFailed;
+    const int imported = tool()->Import(registerConnection(), files, out, err);
     return imported != kExitOk ? imported : status;
   }
   const bool recording = !parser.isSet(line.noRegister);
@@ -1021,7 +1060,8 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
   if (parser.isSet(pricesOption)) {
     const std::string path = parser.value(pricesOption).toStdString();
     if (path == kRegisterPrices) {
-      priceList = RegisterPrices(registerConnection(), err);
+      if (!tool()) return kExitFileFailed;
+      priceList = tool()->Prices(registerConnection(), err);
       if (!priceList) return kExitFileFailed;
     }
   }
@@ -1206,15 +1246,16 @@ int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, 
   if (!saves.empty() || !exports.empty()) {
     // Kept in the outbox first, then sent: a register away loses nothing
     // and fails nothing of the run.
-    RunRecords records(registerConnection());
+    if (!tool()) return kExitFileFailed;
+    const std::unique_ptr<RunRecorder> records = tool()->Records(registerConnection());
     std::string error;
     for (auto& [order, entry] : saves) {
-      if (!records.Add(std::move(entry), error)) Say(err, error);
+      if (!records->Add(std::move(entry), error)) Say(err, error);
     }
     for (auto& [order, entry] : exports) {
-      if (!records.Add(std::move(entry), error)) Say(err, error);
+      if (!records->Add(std::move(entry), error)) Say(err, error);
     }
-    records.Send(err);
+    records->Send(err);
   }
   return status;
 }

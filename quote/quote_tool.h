@@ -22,6 +22,8 @@
 
 #include <QStringList>
 
+#include "quote/register_tool.h"
+
 namespace kelvora::quote {
 
 inline constexpr int kExitOk = 0;
@@ -45,8 +47,9 @@ struct Documents {
 
 // Runs the program on `arguments` (the first is the program's name).
 // Documents are made several at once, on every core; what the run says
-// of each sheet comes in the order of the sheets all the same.
+// of each sheet comes in the order of the sheets all the same. The
+// register, for a run that records or asks it, is `theRegister`'s.
 int RunQuote(const QStringList& arguments, std::istream& in, std::ostream& out, std::ostream& err,
-             const Documents& documents = {});
+             const Documents& documents = {}, const RegisterSource& theRegister = {});
 
 }  // namespace kelvora::quote

@@ -7,12 +7,12 @@
 #include <array>
 #include <ostream>
 
-#include "document/settings_store.h"
 #include "quotation/quotation_file.h"
 #include "quotation/refusals.h"
 #include "quotation/shown_text.h"
 #include "quotation/system_files.h"
 #include "quote/csv_cell.h"
+#include "quote/price_commands.h"
 
 namespace kelvora::quote {
 namespace {
@@ -76,12 +76,6 @@ std::unique_ptr<ledger::Register> OpenRegisterOrSay(const std::string& connectio
   if (!notice.empty()) SayLine(err, notice);
   if (!reg) SayLine(err, error);
   return reg;
-}
-
-std::string RegisterConnection(const std::optional<std::string>& option) {
-  if (option) return *option;
-  document::SettingsStore settings;
-  return settings.Text(ledger::kConnectionSetting).value_or(std::string());
 }
 
 bool RunRecords::Add(ledger::Entry entry, std::string& error) {
@@ -269,6 +263,52 @@ int SetUpRegister(const std::string& connection, const std::string& owner, const
                               "，价格角色 " + price)
       << "\n";
   return 0;
+}
+
+std::unique_ptr<RunRecorder> RegisterCommands::Records(const std::string& connection) {
+  return std::make_unique<RunRecords>(connection);
+}
+
+int RegisterCommands::List(const std::string& connection, const ListOptions& options,
+                           std::ostream& out, std::ostream& err) {
+  return ListRegister(connection, options, out, err);
+}
+
+int RegisterCommands::Import(const std::string& connection, const std::vector<std::string>& files,
+                             std::ostream& out, std::ostream& err) {
+  return ImportFiles(connection, files, out, err);
+}
+
+int RegisterCommands::SetStatus(const std::string& connection, const StatusChange& change,
+                                std::ostream& out, std::ostream& err) {
+  return SetRegisterStatus(connection, change, out, err);
+}
+
+int RegisterCommands::SetUp(const std::string& connection, const std::string& owner,
+                            const std::string& sales, const std::string& price, std::ostream& out,
+                            std::ostream& err) {
+  return SetUpRegister(connection, owner, sales, price, out, err);
+}
+
+std::optional<prices::PriceList> RegisterCommands::Prices(const std::string& connection,
+                                                          std::ostream& err) {
+  return RegisterPrices(connection, err);
+}
+
+int RegisterCommands::ImportPrices(const std::string& connection, const std::string& path,
+                                   bool apply, std::ostream& out, std::ostream& err) {
+  return quote::ImportPrices(connection, path, apply, out, err);
+}
+
+int RegisterCommands::ExportPrices(const std::string& connection, prices::Day day,
+                                   std::ostream& out, std::ostream& err) {
+  return quote::ExportPrices(connection, day, out, err);
+}
+
+int RegisterCommands::Recost(const std::string& connection, prices::Day day, double floor,
+                             const std::string& format, const QDate& today, std::ostream& out,
+                             std::ostream& err) {
+  return RecostReport(connection, day, floor, format, today, out, err);
 }
 
 }  // namespace kelvora::quote

@@ -2,9 +2,8 @@
 
 // kelvora-quote and the quotation register: what --out and --pdf record,
 // and the register's own commands (list, import, set a status, set up a
-// PostgreSQL register).
-
-#include <QDate>
+// PostgreSQL register). The part of the plugin the program loads for them,
+// which the tests also link.
 
 #include <iosfwd>
 #include <memory>
@@ -13,13 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "quote/register_tool.h"
 #include "register/outbox.h"
 
 namespace kelvora::quote {
-
-// The connection of --register, or else the window's setting, or else the
-// default register.
-std::string RegisterConnection(const std::optional<std::string>& option);
 
 // One line of the program's on `err`: "kelvora-quote: MESSAGE", shown as a
 // terminal may show it.
@@ -29,49 +25,49 @@ void SayLine(std::ostream& err, std::string_view message);
 std::unique_ptr<ledger::Register> OpenRegisterOrSay(const std::string& connection,
                                                     std::ostream& err);
 
-// The records a run made (saves, then exports), kept in the outbox and
-// sent at its end. A register that cannot be reached is said in one line
-// and changes nothing of the run's status: the records wait.
-class RunRecords {
+class RunRecords : public RunRecorder {
  public:
   explicit RunRecords(std::string connection) : connection_(std::move(connection)) {}
 
-  // False with the reason when the outbox could not keep it.
-  bool Add(ledger::Entry entry, std::string& error);
-  // Sends what waits (this run's and earlier runs'); the notes and the
-  // waiting line go to `err`.
-  void Send(std::ostream& err);
+  bool Add(ledger::Entry entry, std::string& error) override;
+  void Send(std::ostream& err) override;
 
  private:
   std::string connection_;
   std::optional<ledger::Outbox> outbox_;
 };
 
-struct ListOptions {
-  ledger::Filter filter;
-  std::string format;  // text, csv, json
-};
-
-// The latest revisions that pass the filter, in the format; an exit status.
 int ListRegister(const std::string& connection, const ListOptions& options, std::ostream& out,
                  std::ostream& err);
-
-// Records each file given (those with an offer); those without are counted
-// and named. An exit status.
 int ImportFiles(const std::string& connection, const std::vector<std::string>& files,
                 std::ostream& out, std::ostream& err);
-
-struct StatusChange {
-  std::string number;
-  ledger::Status status = ledger::Status::kSent;
-  int revision = 0;              // 0: the latest
-  std::int64_t rowVersion = -1;  // -1: as it is now
-  std::string note;
-};
 int SetRegisterStatus(const std::string& connection, const StatusChange& change, std::ostream& out,
                       std::ostream& err);
-
 int SetUpRegister(const std::string& connection, const std::string& owner, const std::string& sales,
                   const std::string& price, std::ostream& out, std::ostream& err);
+
+// The register's commands as the program asks for them: these and the
+// price list's (quote/price_commands.h).
+class RegisterCommands : public RegisterTool {
+ public:
+  std::unique_ptr<RunRecorder> Records(const std::string& connection) override;
+  int List(const std::string& connection, const ListOptions& options, std::ostream& out,
+           std::ostream& err) override;
+  int Import(const std::string& connection, const std::vector<std::string>& files,
+             std::ostream& out, std::ostream& err) override;
+  int SetStatus(const std::string& connection, const StatusChange& change, std::ostream& out,
+                std::ostream& err) override;
+  int SetUp(const std::string& connection, const std::string& owner, const std::string& sales,
+            const std::string& price, std::ostream& out, std::ostream& err) override;
+  std::optional<prices::PriceList> Prices(const std::string& connection,
+                                          std::ostream& err) override;
+  int ImportPrices(const std::string& connection, const std::string& path, bool apply,
+                   std::ostream& out, std::ostream& err) override;
+  int ExportPrices(const std::string& connection, prices::Day day, std::ostream& out,
+                   std::ostream& err) override;
+  int Recost(const std::string& connection, prices::Day day, double floor,
+             const std::string& format, const QDate& today, std::ostream& out,
+             std::ostream& err) override;
+};
 
 }  // namespace kelvora::quote

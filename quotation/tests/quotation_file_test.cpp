@@ -56,13 +56,6 @@ FieldTexts SampleTexts() {
   return t;
 }
 
-std::string Slurp(const QString& path) {
-  std::ifstream in(path.toStdString(), std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 TEST(QuotationFile, WritesTheFileTextInItsOrder) {
   FieldTexts t = StartUpTexts();
   t[Index(Field::TxtWireType)] = std::string("QZ-2 1.0");
@@ -272,6 +265,13 @@ TEST(QuotationFile, SaveIntoAMissingFolderFailsAndSaysWhy) {
 }
 
 #ifndef _WIN32
+std::string Slurp(const QString& path) {
+  std::ifstream in(path.toStdString(), std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
 // Runs `save` in a child process and hands back what it said: WriteFile's
 // error, or "saved". Lets a save run where the test itself must not: as
 // another user, or under a limit that would stop the test too.

@@ -2,8 +2,8 @@
 # kelvora-quote is a command-line program: the shared libraries (on Windows
 # the DLLs) that its binary names hold no widget toolkit, no printing
 # module and no OpenGL, and not the toolkit's graphical part either (Qt Gui,
-# which brings the fonts and the display's libraries): that part comes with
-# the plugin it loads for --pdf alone. Read from the binary itself, so it
+# which brings the fonts and the display's libraries) nor its SQL part: those
+# come with the plugins it loads for --pdf and for the register alone. Read from the binary itself, so it
 # holds in every build, whatever the linker's defaults.
 # Usage: needed_libraries_test.sh OBJDUMP PROGRAM
 set -euo pipefail
@@ -15,7 +15,7 @@ mapfile -t needed < <("$objdump" -p "$program" |
 # The listing was read: the program uses Qt Core, whatever else it names.
 printf '%s\n' "${needed[@]}" | grep -qi 'qt6core' ||
   { echo "FAIL: no Qt6Core among what $program needs: ${needed[*]:-nothing}"; exit 1; }
-unwanted=$(printf '%s\n' "${needed[@]}" | grep -Ei 'qt6widgets|qt6printsupport|qt6gui|opengl|glx|fontconfig|freetype|xcb' || true)
+unwanted=$(printf '%s\n' "${needed[@]}" | grep -Ei 'qt6widgets|qt6printsupport|qt6gui|qt6sql|sqlite|libpq|opengl|glx|fontconfig|freetype|xcb' || true)
 if [ -n "$unwanted" ]; then
   echo "FAIL: $program needs" $unwanted
   exit 1

@@ -406,6 +406,57 @@ TEST_F(QuoteTest, WithoutItsDocumentMakerARunSaysSoOnceAndPricesEverySheet) {
   EXPECT_TRUE(QDir(pdf.path()).isEmpty());
 }
 
+// Without the plugin that serves the register, each step that needs it says
+// so once and fails (a save made first is kept); a run that needs none
+// never asks for it.
+TEST_F(QuoteTest, WithoutItsRegisterARunThatNeedsItSaysSoAndOneThatDoesNotNeverAsks) {
+  const QString a = Write("a.kvq", {{Field::TxtRMBCost, "80"}});
+  int asked = 0;
+  const RegisterSource missing = [&asked](std::string& reason) -> RegisterTool* {
+    ++asked;
+    reason = "缺少 kelvora-quote-register";
+    return nullptr;
+  };
+  QTemporaryDir out;
+  const QStringList needing[] = {
+      {"--list"},
+      {"--import", a},
+      {"--set-status", "Q-1=won"},
+      {"--setup-register"},
+      {"--import-prices", a},
+      {"--export-prices"},
+      {"--recost"},
+      {"--prices", "register", a},
+      {"--out", out.path(), "--offer", "number=Q-1", a},
+  };
+  for (const QStringList& args : needing) {
+    SCOPED_TRACE(args.join(' ').toStdString());
+    asked = 0;
+    const Outcome run = kelvora::testing::Quote(args, {}, {}, missing);
+    EXPECT_EQ(run.status, kExitFileFailed);
+    EXPECT_EQ(Lines(run.err), std::vector<std::string>{"kelvora-quote: "
+                                                       "无法使用报价台账（缺少 "
+                                                       "kelvora-quote-register）"});
+    EXPECT_EQ(asked, 1);
+  }
+  EXPECT_TRUE(QFile::exists(out.filePath("a.kvq")));
+
+  QTemporaryDir none, unrecorded;
+  const QStringList needingNone[] = {
+      {a},
+      {"--help"},
+      {"--out", none.path(), a},  // no offer: nothing to record
+      {"--out", unrecorded.path(), "--offer", "number=Q-2", "--no-register", a},
+  };
+  for (const QStringList& args : needingNone) {
+    SCOPED_TRACE(args.join(' ').toStdString());
+    asked = 0;
+    const Outcome run = kelvora::testing::Quote(args, {}, {}, missing);
+    EXPECT_EQ(run.status, kExitOk) << run.err;
+    EXPECT_EQ(asked, 0);
+  }
+}
+
 TEST_F(QuoteTest, OutWritesEachQuotationUnderItsOwnName) {
   const QString file = Write("b.kvq", {{Field::TxtCoreWg, "4"}});
   QTemporaryDir out;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "quote/quote_tool.h"
+#include "quote/register_commands.h"
 
 namespace kelvora::testing {
 
@@ -44,16 +45,24 @@ class ScratchData {
   QString folder_;
 };
 
+// The register's commands in the test's own process, as the plugin serves
+// them to the program.
+inline quote::RegisterTool* RegisterHere(std::string&) {
+  static quote::RegisterCommands commands;
+  return &commands;
+}
+
 // Runs the program on `args` (without its name), `input` as standard input,
-// its documents made by `documents`.
+// its documents made by `documents`, its register served by `theRegister`.
 inline Outcome Quote(QStringList args, const std::string& input = {},
-                     const quote::Documents& documents = {}) {
+                     const quote::Documents& documents = {},
+                     const quote::RegisterSource& theRegister = RegisterHere) {
   const ScratchData data;
   args.prepend(QStringLiteral("kelvora-quote"));
   std::istringstream in(input);
   std::ostringstream out;
   std::ostringstream err;
-  const int status = quote::RunQuote(args, in, out, err, documents);
+  const int status = quote::RunQuote(args, in, out, err, documents, theRegister);
   return {status, out.str(), err.str()};
 }
 
