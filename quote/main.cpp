@@ -117,5 +117,13 @@ int main(int argc, char** argv) {
                                               std::cerr, documents, theRegister);
   std::cout.flush();
   std::cerr.flush();
+#ifdef _WIN32
+  // Every file is written and every line said by now, and what the register
+  // had not taken waits in its outbox: the program ends as the window does
+  // (ui/main.cpp), since under Wine a thread of the register's has been seen
+  // to hold up a process's end.
+  std::fflush(nullptr);
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
+#endif
   return status;
 }

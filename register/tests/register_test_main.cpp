@@ -1,5 +1,6 @@
-// The register's test programs: GoogleTest's own run, then, on Windows, an
-// end at once with its status, as the program itself ends (ui/main.cpp):
+// The test programs that use the register (its own, kelvora-quote's):
+// GoogleTest's own run, then, on Windows, an end at once with its status, as
+// the programs themselves end (ui/main.cpp, quote/main.cpp):
 // under Wine a thread of the register's has been seen to hold up the end of
 // a process whose every test had passed.
 
