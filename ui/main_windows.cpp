@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QScreen>
@@ -96,12 +95,16 @@ PriceWindow* MainWindows::ShowPrices() {
 
 FrmCostList* MainWindows::OpenRevision(const ledger::Record& revision) {
   const QString path = quotation::QtText(revision.path);
+  // The file holds the revision while it holds the same quotation, whenever
+  // it was saved: a save that changed nothing gives it only a new stamp.
   bool fileHoldsIt = false;
   if (!path.isEmpty()) {
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-      fileHoldsIt = file.readAll() == QByteArray::fromStdString(revision.fileText);
-    }
+    QByteArray bytes;
+    std::string unreadable;
+    fileHoldsIt = quotation::ReadFileBytes(revision.path, bytes, unreadable) &&
+                  ledger::SameQuotation(
+                      std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                      revision.fileText);
   }
   if (fileHoldsIt) {
     for (FrmCostList* window : windows_) {

@@ -376,7 +376,19 @@ class RegisterWindowTest : public QObject {
     const auto revision = OpenRegister()->Revision(latest->id, error);
     QVERIFY(revision);
 
-    // The same file, held by a window already: that window.
+    // The same file, held by a window already: that window; and so when the
+    // same quotation was saved again since, at another time.
+    QCOMPARE(windows_->OpenRevision(*revision), &window);
+    {
+      const std::string resaved =
+          quotation::Serialize(window.model().Current(),
+                               QDateTime(QDate(2020, 3, 1), QTime(8, 0), Qt::OffsetFromUTC, 0));
+      QVERIFY(resaved != revision->fileText);
+      QFile f(QString::fromStdString(file));
+      QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      QCOMPARE(f.write(resaved.data(), static_cast<qint64>(resaved.size())),
+               static_cast<qint64>(resaved.size()));
+    }
     QCOMPARE(windows_->OpenRevision(*revision), &window);
 
     // The file has changed since: the stored text, unsaved, in a window
