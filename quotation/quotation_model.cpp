@@ -17,6 +17,18 @@ std::string Absolute(const std::string& path) {
   return QFileInfo(QtText(path)).absoluteFilePath().toStdString();
 }
 
+// Reads the quotation file at `path`, and its bytes as they are; on a
+// failure `quotation` and `text` are left as they were.
+bool ReadWithText(const std::string& path, Quotation& quotation, std::string& text,
+                  std::string& error) {
+  QByteArray bytes;
+  if (!ReadFileBytes(path, bytes, error)) return false;
+  const std::string_view read(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  if (!ReadBytes(path, read, quotation, error)) return false;
+  text = std::string(read);
+  return true;
+}
+
 }  // namespace
 
 Fingerprint Fingerprint::Of(const std::string& path) {
@@ -98,14 +110,12 @@ std::string QuotationModel::FileText() const {
 
 bool QuotationModel::Open(const std::string& path, std::string& error) {
   Quotation read;
-  QByteArray bytes;
-  if (!ReadFileBytes(path, bytes, error)) return false;
-  const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-  if (!ReadBytes(path, text, read, error)) return false;
+  std::string text;
+  if (!ReadWithText(path, read, text, error)) return false;
   Show(read);
   file_ = Absolute(path);
   kept_ = Current();
-  keptText_ = std::string(text);
+  keptText_ = std::move(text);
   onDisk_ = Fingerprint::Of(file_);
   emit fileChanged();
   Settle();
@@ -149,11 +159,7 @@ void QuotationModel::Recover(const Quotation& recovered, const std::string& file
     // What the file holds now, as far as it can be read: the recovered texts
     // are unsaved changes to it.
     std::string unreadable;
-    QByteArray bytes;
-    if (ReadFileBytes(file_, bytes, unreadable)) {
-      const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-      if (ReadBytes(file_, text, kept_, unreadable)) keptText_ = std::string(text);
-    }
+    ReadWithText(file_, kept_, keptText_, unreadable);
     onDisk_ = Fingerprint::Of(file_);
   }
   emit fileChanged();

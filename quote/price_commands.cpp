@@ -1,4 +1,7 @@
-#include "quote/price_commands.h"
+// The register's price list, as kelvora-quote serves it (RegisterCommands):
+// filling from it, importing a CSV file into it (checked, written only with
+// --apply), exporting it on a day, and the re-costing preview of the open
+// quotations.
 
 #include <algorithm>
 #include <array>
@@ -61,7 +64,8 @@ const std::array<Column, 11> kColumns{{
 
 }  // namespace
 
-std::optional<prices::PriceList> RegisterPrices(const std::string& connection, std::ostream& err) {
+std::optional<prices::PriceList> RegisterCommands::Prices(const std::string& connection,
+                                                          std::ostream& err) {
   const auto reg = OpenRegisterOrSay(connection, err);
   if (!reg) return std::nullopt;
   std::string error;
@@ -70,8 +74,8 @@ std::optional<prices::PriceList> RegisterPrices(const std::string& connection, s
   return list;
 }
 
-int ImportPrices(const std::string& connection, const std::string& path, bool apply,
-                 std::ostream& out, std::ostream& err) {
+int RegisterCommands::ImportPrices(const std::string& connection, const std::string& path,
+                                   bool apply, std::ostream& out, std::ostream& err) {
   prices::PriceImport read;
   std::string error;
   if (!quotation::ReadPriceFile(path, read, error)) {
@@ -125,9 +129,9 @@ int ImportPrices(const std::string& connection, const std::string& path, bool ap
   return refused.empty() ? written : 1;
 }
 
-int ExportPrices(const std::string& connection, prices::Day day, std::ostream& out,
-                 std::ostream& err) {
-  const auto list = RegisterPrices(connection, err);
+int RegisterCommands::ExportPrices(const std::string& connection, prices::Day day,
+                                   std::ostream& out, std::ostream& err) {
+  const auto list = Prices(connection, err);
   if (!list) return 1;
   if (Written(out, prices::WritePriceCsv(*list, day)) != 0) {
     SayLine(err, "无法写入标准输出");
@@ -136,9 +140,9 @@ int ExportPrices(const std::string& connection, prices::Day day, std::ostream& o
   return 0;
 }
 
-int RecostReport(const std::string& connection, prices::Day day, double floor,
-                 const std::string& format, const QDate& today, std::ostream& out,
-                 std::ostream& err) {
+int RegisterCommands::Recost(const std::string& connection, prices::Day day, double floor,
+                             const std::string& format, const QDate& today, std::ostream& out,
+                             std::ostream& err) {
   const auto reg = OpenRegisterOrSay(connection, err);
   if (!reg) return 1;
   std::string error;

@@ -12,7 +12,6 @@
 #include "quotation/shown_text.h"
 #include "quotation/system_files.h"
 #include "quote/csv_cell.h"
-#include "quote/price_commands.h"
 
 namespace kelvora::quote {
 namespace {
@@ -97,8 +96,8 @@ void RunRecords::Send(std::ostream& err) {
   }
 }
 
-int ListRegister(const std::string& connection, const ListOptions& options, std::ostream& out,
-                 std::ostream& err) {
+int RegisterCommands::List(const std::string& connection, const ListOptions& options,
+                           std::ostream& out, std::ostream& err) {
   SendWaiting(connection, err);
   const auto reg = OpenRegisterOrSay(connection, err);
   if (!reg) return 1;
@@ -156,8 +155,8 @@ int ListRegister(const std::string& connection, const ListOptions& options, std:
   return out ? 0 : 1;
 }
 
-int ImportFiles(const std::string& connection, const std::vector<std::string>& files,
-                std::ostream& out, std::ostream& err) {
+int RegisterCommands::Import(const std::string& connection, const std::vector<std::string>& files,
+                             std::ostream& out, std::ostream& err) {
   SendWaiting(connection, err);
   const auto reg = OpenRegisterOrSay(connection, err);
   if (!reg) return 1;
@@ -211,8 +210,8 @@ int ImportFiles(const std::string& connection, const std::vector<std::string>& f
   return status;
 }
 
-int SetRegisterStatus(const std::string& connection, const StatusChange& change, std::ostream& out,
-                      std::ostream& err) {
+int RegisterCommands::SetStatus(const std::string& connection, const StatusChange& change,
+                                std::ostream& out, std::ostream& err) {
   SendWaiting(connection, err);
   const auto reg = OpenRegisterOrSay(connection, err);
   if (!reg) return 1;
@@ -252,8 +251,9 @@ int SetRegisterStatus(const std::string& connection, const StatusChange& change,
   return 0;
 }
 
-int SetUpRegister(const std::string& connection, const std::string& owner, const std::string& sales,
-                  const std::string& price, std::ostream& out, std::ostream& err) {
+int RegisterCommands::SetUp(const std::string& connection, const std::string& owner,
+                            const std::string& sales, const std::string& price, std::ostream& out,
+                            std::ostream& err) {
   std::string error;
   if (!ledger::Register::SetUp(connection, owner, sales, price, error)) {
     SayLine(err, error);
@@ -267,48 +267,6 @@ int SetUpRegister(const std::string& connection, const std::string& owner, const
 
 std::unique_ptr<RunRecorder> RegisterCommands::Records(const std::string& connection) {
   return std::make_unique<RunRecords>(connection);
-}
-
-int RegisterCommands::List(const std::string& connection, const ListOptions& options,
-                           std::ostream& out, std::ostream& err) {
-  return ListRegister(connection, options, out, err);
-}
-
-int RegisterCommands::Import(const std::string& connection, const std::vector<std::string>& files,
-                             std::ostream& out, std::ostream& err) {
-  return ImportFiles(connection, files, out, err);
-}
-
-int RegisterCommands::SetStatus(const std::string& connection, const StatusChange& change,
-                                std::ostream& out, std::ostream& err) {
-  return SetRegisterStatus(connection, change, out, err);
-}
-
-int RegisterCommands::SetUp(const std::string& connection, const std::string& owner,
-                            const std::string& sales, const std::string& price, std::ostream& out,
-                            std::ostream& err) {
-  return SetUpRegister(connection, owner, sales, price, out, err);
-}
-
-std::optional<prices::PriceList> RegisterCommands::Prices(const std::string& connection,
-                                                          std::ostream& err) {
-  return RegisterPrices(connection, err);
-}
-
-int RegisterCommands::ImportPrices(const std::string& connection, const std::string& path,
-                                   bool apply, std::ostream& out, std::ostream& err) {
-  return quote::ImportPrices(connection, path, apply, out, err);
-}
-
-int RegisterCommands::ExportPrices(const std::string& connection, prices::Day day,
-                                   std::ostream& out, std::ostream& err) {
-  return quote::ExportPrices(connection, day, out, err);
-}
-
-int RegisterCommands::Recost(const std::string& connection, prices::Day day, double floor,
-                             const std::string& format, const QDate& today, std::ostream& out,
-                             std::ostream& err) {
-  return RecostReport(connection, day, floor, format, today, out, err);
 }
 
 }  // namespace kelvora::quote

@@ -37,17 +37,8 @@ class RunRecords : public RunRecorder {
   std::optional<ledger::Outbox> outbox_;
 };
 
-int ListRegister(const std::string& connection, const ListOptions& options, std::ostream& out,
-                 std::ostream& err);
-int ImportFiles(const std::string& connection, const std::vector<std::string>& files,
-                std::ostream& out, std::ostream& err);
-int SetRegisterStatus(const std::string& connection, const StatusChange& change, std::ostream& out,
-                      std::ostream& err);
-int SetUpRegister(const std::string& connection, const std::string& owner, const std::string& sales,
-                  const std::string& price, std::ostream& out, std::ostream& err);
-
-// The register's commands as the program asks for them: these and the
-// price list's (quote/price_commands.h).
+// The register's commands as the program asks for them: the register's in
+// register_commands.cpp, its price list's in price_commands.cpp.
 class RegisterCommands : public RegisterTool {
  public:
   std::unique_ptr<RunRecorder> Records(const std::string& connection) override;

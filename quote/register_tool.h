@@ -81,15 +81,18 @@ class RegisterTool {
   // read.
   virtual std::optional<prices::PriceList> Prices(const std::string& connection,
                                                   std::ostream& err) = 0;
-  // Checks the price list file `path` against the register's list; with
-  // `apply` writes the rows not refused, all in one transaction.
+  // Checks the price list file `path` against the register's list: every
+  // refused row (of the file, or a type and day the register has a price
+  // of) is one line on `err`; with `apply` the other rows are added, all in
+  // one transaction. 1 when a row was refused or nothing could be written.
   virtual int ImportPrices(const std::string& connection, const std::string& path, bool apply,
                            std::ostream& out, std::ostream& err) = 0;
-  // The register's list on `day` as a CSV file.
+  // The register's list on `day` as a CSV file (WritePriceCsv) on `out`.
   virtual int ExportPrices(const std::string& connection, prices::Day day, std::ostream& out,
                            std::ostream& err) = 0;
-  // The re-costing preview of the register's open quotations on `today`
-  // from its price list on `day`, in the format; nothing is written.
+  // The re-costing preview of the register's open quotations (drafts and
+  // sent ones not expired on `today`) from its price list on `day`, in the
+  // format (text, csv, json); nothing is written.
   virtual int Recost(const std::string& connection, prices::Day day, double floor,
                      const std::string& format, const QDate& today, std::ostream& out,
                      std::ostream& err) = 0;

@@ -27,6 +27,7 @@
 #include <cstring>
 #endif
 
+#include "quotation/system_files.h"
 #include "quotation/tests/full_disk.h"
 
 namespace kelvora::quotation {
@@ -411,7 +412,8 @@ TEST(QuotationFile, ARecoveryCopyKeepsTheTextsAndTheFileItBelongsTo) {
 }
 
 // A file is read whole up to the limit, around each size the reading
-// grows its buffer at, and one past the limit at most, however large.
+// grows its buffer at, and one past the limit at most, however large: by
+// both readers, the straight one and the toolkit's file.
 TEST(QuotationFile, AFileIsReadWholeUpToOnePastTheLimit) {
   QTemporaryDir dir;
   const QString path = dir.filePath("报价 q.kvq");
@@ -439,6 +441,12 @@ TEST(QuotationFile, AFileIsReadWholeUpToOnePastTheLimit) {
     std::string error;
     ASSERT_TRUE(ReadFileBytes(path.toStdString(), read, error)) << error;
     EXPECT_EQ(read, bytes.left(kMaxFileBytes + 1));
+    // Through the toolkit's file, as recovery copies are read: the same.
+    QFile opened(path);
+    ASSERT_TRUE(OpenRegularFile(opened, error)) << error;
+    QByteArray viaFile;
+    ASSERT_TRUE(ReadOpenFile(opened, kMaxFileBytes + 1, viaFile, error)) << error;
+    EXPECT_EQ(viaFile, read);
   }
 }
 
