@@ -51,8 +51,8 @@ std::uint32_t BigEndian32(const QByteArray& data, qsizetype at) {
 // it than drawing the window does.
 void RegisterSongFace() {
   static const bool registered = [] {
-    if (useInstalledFace) return true;
-    return Register(CarriedFace());
+    const bool labels = Register(CarriedFile(QStringLiteral(":/kelvora/labels.ttf")));
+    return (useInstalledFace || Register(CarriedFace())) && labels;
   }();
   (void)registered;
 }
@@ -67,11 +67,11 @@ QFont SongFont(int pixelSize) {
     return font;
   }
   RegisterSongFace();
-  // The face the program carries, and it alone: a character it lacks is
-  // found by the toolkit's own fallback, which looks for a face only when
-  // such a character is drawn. A list of families would make the toolkit
-  // resolve a fallback list for each face at its first use.
-  QFont font(QString::fromLatin1(kSongFamily));
+  // The faces the program carries, and they alone: a character neither has
+  // is found by the toolkit's own fallback, which looks for a face only when
+  // such a character is drawn.
+  QFont font;
+  font.setFamilies({QString::fromLatin1(kLabelFamily), QString::fromLatin1(kSongFamily)});
   // Pixel sizes rather than points: the layout is designed for 96 dots per
   // inch, where 9 pt is 12 pixels and 12 pt is 16.
   font.setPixelSize(pixelSize);
@@ -137,7 +137,7 @@ QFont DefaultFont() {
   if (FigureFaceUsed()) {
     static const bool registered = Register(CarriedFile(QStringLiteral(":/kelvora/figures.ttf")));
     if (registered) {
-      font.setFamilies({QString::fromLatin1(kFigureFamily), QString::fromLatin1(kSongFamily)});
+      font.setFamilies(QStringList{QString::fromLatin1(kFigureFamily)} << font.families());
     }
   }
   return font;

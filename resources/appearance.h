@@ -54,6 +54,13 @@ QByteArray PlatformForSongSource(const QByteArray& platform, SongSource source);
 // resources/figures.txt, with the Song face's metrics.
 inline constexpr char kFigureFamily[] = "Kelvora Figures";
 
+// The labels face the program carries beside the Song face: the Song face
+// itself, cut to the characters of the main window's own texts. Where the
+// carried Song face is used, the windows' fonts name it before the Song
+// face: those texts come from its few pages, the same outlines as the Song
+// face's, and the Song face is read only for characters it lacks.
+inline constexpr char kLabelFamily[] = "Kelvora Labels";
+
 // The Song face at 9 pt: a Chinese character 12 pixels square, a Latin one half as
 // wide, in the chosen Song face; a character it lacks comes from whichever
 // installed face the toolkit finds for it. The carried face is drawn from

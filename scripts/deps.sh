@@ -7,6 +7,8 @@ set -euo pipefail
 packages=(
   # build
   cmake ninja-build g++ pkg-config
+  # the window's link, which lays out first the code its start runs
+  lld
   # the window: Qt 6 Widgets and a Song-style Simplified Chinese face
   qt6-base-dev libgl-dev libfontconfig-dev fonts-arphic-gbsn00lp qt6-translations-l10n
   # the customer's document: its Hei face, cut to the Song face's characters at build time

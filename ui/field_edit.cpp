@@ -187,7 +187,9 @@ void FieldEdit::ForgetHistory() {
 }
 
 FieldCombo::FieldCombo(QWidget* parent) : QComboBox(parent), editor_(new FieldEdit(this)) {
-  setEditable(true);
+  // Editable by its own editor alone: setEditable would first make a line
+  // edit of the toolkit's, with its completer and the list's popup, only
+  // for this one to replace them. The popup is made when it first opens.
   setLineEdit(editor_);
 }
 

@@ -243,6 +243,7 @@ class FigureLegibilityTest : public QObject {
       // At 100 %, the figure face first, for the few characters it pictures.
       QVERIFY(kelvora::look::FigureFaceUsed());
       QCOMPARE(font.families(), (QStringList{QString::fromLatin1(kelvora::look::kFigureFamily),
+                                             QString::fromLatin1(kelvora::look::kLabelFamily),
                                              QString::fromLatin1(kelvora::look::kSongFamily)}));
       QCOMPARE(QFontInfo(font).family(), QString::fromLatin1(kelvora::look::kFigureFamily));
       QCOMPARE(font.hintingPreference(), QFont::PreferNoHinting);

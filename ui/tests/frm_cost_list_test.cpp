@@ -1,3 +1,4 @@
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDate>
 #include <QLabel>
@@ -304,6 +305,25 @@ class FrmCostListTest : public QObject {
     QCOMPARE(combo->currentText(), QStringLiteral("gb"));  // nothing completes it
     QCOMPARE(Panel(&*window_, 6)->text(), QStringLiteral("gb0.1"));
     QCOMPARE(combo->count(), 5);
+  }
+
+  void currency_list_opens_on_the_box_and_takes_a_choice_from_it() {
+    QComboBox* combo = Combo(&*window_);
+    combo->setFocus();
+    QTRY_VERIFY(combo->hasFocus());
+    combo->showPopup();
+    QAbstractItemView* list = combo->view();
+    QTRY_VERIFY(list->isVisible());
+    QCOMPARE(list->model()->rowCount(), 5);
+    QCOMPARE(list->currentIndex().row(), 0);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    QTRY_VERIFY(!list->isVisible());
+    QCOMPARE(combo->currentText(), QStringLiteral("港元hk"));
+    QCOMPARE(Panel(&*window_, 6)->text(), QStringLiteral("港元hk0.1"));
+    // Still the box's own editor that takes what is typed.
+    QCOMPARE(combo->lineEdit(), edit(Field::Combo1));
+    QVERIFY(combo->isEditable());
   }
 
   void numeric_error_is_marked_and_cleared_without_touching_texts() {

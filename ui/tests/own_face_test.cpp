@@ -1,9 +1,10 @@
 // The window in a machine whose fonts are DejaVu alone (the test runs with a
 // fontconfig that knows nothing else): every caption still comes from the
 // faces the program carries (the Song face, glyph for glyph the face Debian
-// installs, and at 100 % the figure face before it), and the column heading
-// stands over its columns.
+// installs, the labels face cut from it before it, and at 100 % the figure
+// face before both), and the column heading stands over its columns.
 
+#include <QAction>
 #include <QGlyphRun>
 #include <QLabel>
 #include <QLineEdit>
@@ -53,6 +54,7 @@ class OwnFaceTest : public QObject {
     const auto labels = Client(&*window_)->findChildren<QLabel*>();
     QVERIFY(labels.size() > 20);
     const QStringList carried{QString::fromLatin1(kelvora::look::kFigureFamily),
+                              QString::fromLatin1(kelvora::look::kLabelFamily),
                               QString::fromLatin1(kelvora::look::kSongFamily)};
     QVERIFY(kelvora::look::FigureFaceUsed());
     for (QLabel* l : labels) {
@@ -60,15 +62,32 @@ class OwnFaceTest : public QObject {
       const QStringList families = l->font().families();
       QVERIFY2(families == carried || families == carried.mid(1), qPrintable(l->objectName()));
       QCOMPARE(QFontInfo(l->font()).family(), families.first());
-      const QRawFont song = Face(l->font(), kelvora::look::kSongFamily);
-      const QRawFont figures = Face(l->font(), kelvora::look::kFigureFamily);
-      QCOMPARE(song.familyName(), carried.last());
-      for (QChar ch : l->text()) {
-        QVERIFY2(ch == QChar(' ') || song.supportsCharacter(ch) || figures.supportsCharacter(ch),
-                 qPrintable(l->objectName() + QStringLiteral(": ") + ch));
-      }
+      QCOMPARE(Face(l->font(), kelvora::look::kSongFamily).familyName(), carried.last());
     }
     QCOMPARE(EditOf(&*window_, kelvora::Field::TxtWireWg)->font().families(), carried);
+  }
+
+  void what_the_window_shows_at_its_start_comes_from_the_labels_face() {
+    // Its captions, default texts, menus and status bar: a start draws them
+    // without reading the Song face, whose pages lie all over its file.
+    QStringList shown;
+    for (const QLabel* l : window_->findChildren<QLabel*>()) shown << l->text();
+    for (const QLineEdit* e : window_->findChildren<QLineEdit*>()) shown << e->text();
+    for (const QAction* a : window_->findChildren<QAction*>()) shown << a->text();
+    const QFont font = kelvora::look::DefaultFont();
+    const QRawFont labels = Face(font, kelvora::look::kLabelFamily);
+    const QRawFont figures = Face(font, kelvora::look::kFigureFamily);
+    QCOMPARE(labels.familyName(), QString::fromLatin1(kelvora::look::kLabelFamily));
+    QVERIFY(shown.join(QString()).size() > 100);
+    for (const QString& text : shown) {
+      for (QChar ch : text) {
+        QVERIFY2(labels.supportsCharacter(ch) || figures.supportsCharacter(ch) || ch == QChar('&'),
+                 qPrintable(text + QStringLiteral(": ") + ch));
+      }
+    }
+    // A character of a quotation's own, though, from the Song face.
+    QVERIFY(!labels.supportsCharacter(QChar(U'铝')));
+    QVERIFY(Face(font, kelvora::look::kSongFamily).supportsCharacter(QChar(U'铝')));
   }
 
   void the_glyphs_are_those_of_the_installed_face() {
@@ -81,6 +100,19 @@ class OwnFaceTest : public QObject {
     for (quint32 glyph : ours) {
       QCOMPARE(shown.pathForGlyph(glyph), installed.pathForGlyph(glyph));
     }
+    // The labels face draws the same characters with the same outlines and
+    // advances, and has the Song face's metrics.
+    const QRawFont labels = Face(label("Label13")->font(), kelvora::look::kLabelFamily);
+    const QList<quint32> cut = labels.glyphIndexesForString(caption);
+    QCOMPARE(cut.size(), ours.size());
+    for (qsizetype i = 0; i < cut.size(); ++i) {
+      QVERIFY(cut[i] != 0);
+      QCOMPARE(labels.pathForGlyph(cut[i]), installed.pathForGlyph(ours[i]));
+    }
+    QCOMPARE(labels.advancesForGlyphIndexes(cut), installed.advancesForGlyphIndexes(ours));
+    QCOMPARE(labels.ascent(), installed.ascent());
+    QCOMPARE(labels.descent(), installed.descent());
+    QCOMPARE(labels.leading(), installed.leading());
   }
 
   void typed_text_finds_a_face_for_every_character_data() {
