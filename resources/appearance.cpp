@@ -205,6 +205,11 @@ QFont DocumentHeiFont(qreal points) {
 QFont TitleFont() {
   QFont font = SongFont(16);
   font.setWeight(QFont::Bold);
+  // The title is the program's own text, all of it in the labels face: the
+  // face alone, since a second family would make the toolkit look up the
+  // system's fallback faces for it at once rather than when a character
+  // is missing.
+  if (songSource == SongSource::kCarried) font.setFamilies({QString::fromLatin1(kLabelFamily)});
   return font;
 }
 

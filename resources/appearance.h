@@ -73,7 +73,8 @@ QFont DefaultFont();
 // Whether DefaultFont draws those characters from the figure face.
 bool FigureFaceUsed();
 
-// The title face: the Song face at 12 pt, bold.
+// The title face: the Song face at 12 pt, bold (where the carried face is
+// used, the labels face alone, which has the title's characters).
 QFont TitleFont();
 
 // The Latin face the program carries for the customer's quotation (DejaVu

@@ -58,9 +58,10 @@ class OwnFaceTest : public QObject {
                               QString::fromLatin1(kelvora::look::kSongFamily)};
     QVERIFY(kelvora::look::FigureFaceUsed());
     for (QLabel* l : labels) {
-      // The figure face only where the characters are 12 pixels high.
+      // The title in the labels face alone, the others in the window's.
       const QStringList families = l->font().families();
-      QVERIFY2(families == carried || families == carried.mid(1), qPrintable(l->objectName()));
+      QVERIFY2(families == (l == label("Label15") ? carried.mid(1, 1) : carried),
+               qPrintable(l->objectName()));
       QCOMPARE(QFontInfo(l->font()).family(), families.first());
       QCOMPARE(Face(l->font(), kelvora::look::kSongFamily).familyName(), carried.last());
     }
