@@ -79,13 +79,15 @@ std::unique_ptr<ledger::Register> OpenRegisterOrSay(const std::string& connectio
 
 bool RunRecords::Add(ledger::Entry entry, std::string& error) {
   if (!outbox_)
-    outbox_.emplace(ledger::Outbox::Options{{}, connection_, std::chrono::minutes(1), {}});
+    outbox_.emplace(ledger::Outbox::Options{
+        {}, connection_, std::chrono::minutes(1), {}, &ledger::Register::Open});
   return outbox_->Enqueue(std::move(entry), error);
 }
 
 void RunRecords::Send(std::ostream& err) {
   if (!outbox_)
-    outbox_.emplace(ledger::Outbox::Options{{}, connection_, std::chrono::minutes(1), {}});
+    outbox_.emplace(ledger::Outbox::Options{
+        {}, connection_, std::chrono::minutes(1), {}, &ledger::Register::Open});
   if (outbox_->Waiting() == 0) return;
   std::string error;
   for (const ledger::Recorded& r : outbox_->SendNow(error)) {

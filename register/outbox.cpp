@@ -134,7 +134,11 @@ class Outbox::Sender : public QObject {
         connection = options_.connection;
       }
       std::string unused;
-      register_ = Register::Open(connection, error, &unused, options_.waits);
+      if (!options_.open) {
+        error = "报价台账无法使用：程序不会打开台账";
+        return done;
+      }
+      register_ = options_.open(connection, error, &unused, options_.waits);
       if (!register_) return done;
     }
     for (const QString& name : files) {

@@ -64,6 +64,7 @@ class Outbox : public QObject {
     std::string connection;  // the register's connection text
     std::chrono::milliseconds retry{std::chrono::minutes(1)};
     Waits waits;
+    Opener open = nullptr;  // how the register is opened; none: nothing is sent
   };
 
   // Sends nothing until Start(): a program that ends soon after (kelvora-

@@ -27,11 +27,6 @@ std::string Failure(const QSqlError& e) {
 
 }  // namespace
 
-std::string PriceName(const prices::PriceRow& row) {
-  return prices::ItemName(row.item) + " " + prices::TypeKey(row.type) + " 自 " +
-         prices::DayText(row.from);
-}
-
 std::optional<prices::PriceList> ReadPriceRows(const QSqlDatabase& db, std::string& error) {
   QSqlQuery q(db);
   q.setForwardOnly(true);

@@ -5,7 +5,6 @@
 #include "register/quotation_register.h"
 
 #include <QAtomicInteger>
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -95,21 +94,6 @@ std::string SystemUser() {
   if (user.isEmpty()) user = qEnvironmentVariable("USER");
 #endif
   return user.isEmpty() ? std::string("?") : user.toStdString();
-}
-
-// What a quotation says, apart from when it was saved: a save of the same
-// quotation again records nothing new.
-QString ContentHash(std::string_view fileText) {
-  quotation::Quotation q;
-  std::string unused;
-  QByteArray content;
-  if (quotation::Parse(fileText, q, unused)) {
-    const std::string fixed = quotation::Serialize(q, QDateTime::fromSecsSinceEpoch(0, Qt::UTC));
-    content = QByteArray(fixed.data(), static_cast<qsizetype>(fixed.size()));
-  } else {
-    content = QByteArray(fileText.data(), static_cast<qsizetype>(fileText.size()));
-  }
-  return QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
 }
 
 std::string ShortTime(const std::string& iso) {
@@ -428,12 +412,20 @@ QString Anywhere(std::string_view text) {
 
 QAtomicInteger<quint64> connectionCount;
 
+// A connection name of its own in the process: the toolkit keeps one list
+// of names, which a second copy of this code (a plugin's beside a test's)
+// shares, so the names tell the copies apart too.
+QString ConnectionName(const char* kind) {
+  return QStringLiteral("kelvora-%1-%2-%3")
+      .arg(QLatin1String(kind))
+      .arg(reinterpret_cast<quintptr>(&connectionCount), 0, 16)
+      .arg(connectionCount.fetchAndAddRelaxed(1));
+}
+
 class SqlRegister final : public Register {
  public:
   SqlRegister(const Dialect& dialect, const Waits& waits)
-      : dialect_(dialect),
-        name_(QStringLiteral("kelvora-register-%1").arg(connectionCount.fetchAndAddRelaxed(1))),
-        waits_(waits) {}
+      : dialect_(dialect), name_(ConnectionName("register")), waits_(waits) {}
   ~SqlRegister() override {
     {
       QSqlDatabase db = QSqlDatabase::database(name_, false);
@@ -1157,10 +1149,6 @@ bool PlainIdentifier(std::string_view name) {
 
 }  // namespace
 
-bool SameQuotation(std::string_view fileText, std::string_view otherFileText) {
-  return ContentHash(fileText) == ContentHash(otherFileText);
-}
-
 std::unique_ptr<Register> Register::Open(std::string_view connection, std::string& error,
                                          std::string* notice, const Waits& waits) {
   error.clear();
@@ -1194,9 +1182,8 @@ bool Register::SetUp(std::string_view connection, std::string_view ownerRole,
   QString name;
   bool ok = false;
   {
-    QSqlDatabase d = QSqlDatabase::addDatabase(
-        QStringLiteral("QPSQL"),
-        name = QStringLiteral("kelvora-setup-%1").arg(connectionCount.fetchAndAddRelaxed(1)));
+    QSqlDatabase d =
+        QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name = ConnectionName("setup"));
     d.setConnectOptions(QStringLiteral("connect_timeout=5 ") + QtText(c.target));
     if (!d.open()) {
       error = "报价台账连不上：" + d.lastError().databaseText().trimmed().toStdString();

@@ -32,6 +32,7 @@
 // (The namespace is `ledger`, since `register` is a word of C++.)
 
 #include <QDate>
+#include <QString>
 
 #include <array>
 #include <cstdint>
@@ -137,6 +138,10 @@ std::optional<Record> RecordOfFileText(std::string_view fileText, std::string_vi
 // was saved: a file still as its stored revision, a save that changes
 // nothing.
 bool SameQuotation(std::string_view fileText, std::string_view otherFileText);
+// What a quotation says, apart from when it was saved (a hash of its text
+// as saved at one fixed time, or of the text itself where it is no
+// quotation): a save of the same quotation again records nothing new.
+QString ContentHash(std::string_view fileText);
 
 // The settings key under which the window keeps the connection
 // (document/settings_store.h); kelvora-quote reads the same key, so both
@@ -318,6 +323,13 @@ class Register {
   // may add.
   virtual bool AddPrices(const std::vector<prices::PriceRow>& rows, std::string& error) = 0;
 };
+
+// How a program opens its register: Register::Open itself, or the same
+// reached through a plugin, so that a program whose register starts after
+// its window shows (the window) maps no Qt Sql at its start. The arguments
+// and the answer are Register::Open's.
+using Opener = std::unique_ptr<Register> (*)(std::string_view connection, std::string& error,
+                                             std::string* notice, const Waits& waits);
 
 // Whether, once an SQLite register is open, its lists read their rows
 // through SQLite's own interface (where Qt's driver uses the system's

@@ -1,5 +1,6 @@
 // The statuses, the record made from a quotation, and the filter's rule.
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QString>
 #include <QUuid>
@@ -194,6 +195,28 @@ bool Matches(const Record& record, const Filter& filter, const QDate& today) {
   if (!filter.customer.empty() && !Contains(record.customer, filter.customer)) return false;
   return filter.search.empty() || Contains(record.number, filter.search) ||
          Contains(record.customer, filter.search) || Contains(record.product, filter.search);
+}
+
+QString ContentHash(std::string_view fileText) {
+  quotation::Quotation q;
+  std::string unused;
+  QByteArray content;
+  if (quotation::Parse(fileText, q, unused)) {
+    const std::string fixed = quotation::Serialize(q, QDateTime::fromSecsSinceEpoch(0, Qt::UTC));
+    content = QByteArray(fixed.data(), static_cast<qsizetype>(fixed.size()));
+  } else {
+    content = QByteArray(fileText.data(), static_cast<qsizetype>(fileText.size()));
+  }
+  return QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
+}
+
+bool SameQuotation(std::string_view fileText, std::string_view otherFileText) {
+  return ContentHash(fileText) == ContentHash(otherFileText);
+}
+
+std::string PriceName(const prices::PriceRow& row) {
+  return prices::ItemName(row.item) + " " + prices::TypeKey(row.type) + " 自 " +
+         prices::DayText(row.from);
 }
 
 }  // namespace kelvora::ledger

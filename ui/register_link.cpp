@@ -1,19 +1,23 @@
 #include "ui/register_link.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QThread>
 
+#include <mutex>
 #include <utility>
 
+#include "identity/program_plugins.h"
 #include "quotation/quotation_model.h"
+#include "register/register_opener.h"
 
 namespace kelvora::ui {
 
 // Lives on the link's thread and keeps the connection its questions use.
 class RegisterLink::Asker : public QObject {
  public:
-  Asker(std::string connection, ledger::Waits waits)
-      : connection_(std::move(connection)), waits_(waits) {}
+  Asker(std::string connection, ledger::Waits waits, ledger::Opener open)
+      : connection_(std::move(connection)), waits_(waits), open_(open) {}
 
   void SetConnection(std::string connection) {
     connection_ = std::move(connection);
@@ -25,7 +29,7 @@ class RegisterLink::Asker : public QObject {
     std::string openError;
     std::string notice;
     if (!register_) {
-      register_ = ledger::Register::Open(connection_, openError, &notice, waits_);
+      register_ = open_(connection_, openError, &notice, waits_);
       if (!notice.empty()) {
         QMetaObject::invokeMethod(
             link, [link, n = QString::fromStdString(notice)] { emit link->notice(n); });
@@ -43,8 +47,31 @@ class RegisterLink::Asker : public QObject {
  private:
   std::string connection_;
   ledger::Waits waits_;
+  ledger::Opener open_;
   std::unique_ptr<ledger::Register> register_;
 };
+
+std::unique_ptr<ledger::Register> RegisterLink::OpenThroughPlugin(std::string_view connection,
+                                                                  std::string& error,
+                                                                  std::string* notice,
+                                                                  const ledger::Waits& waits) {
+  static std::once_flag once;
+  static ledger::RegisterOpener* opener = nullptr;
+  static std::string reason;
+  std::call_once(once, [] {
+    QString path;
+    QObject* plugin = identity::LoadProgramPlugin(
+        QCoreApplication::applicationDirPath(), QStringLiteral(KELVORA_PLUGIN_FOLDER),
+        QStringLiteral(KELVORA_WINDOW_REGISTER_PLUGIN), path, reason);
+    opener = qobject_cast<ledger::RegisterOpener*>(plugin);
+    if (plugin && !opener) reason = path.toStdString() + " 不是报价台账的插件";
+  });
+  if (!opener) {
+    error = "报价台账无法使用（" + reason + "）";
+    return nullptr;
+  }
+  return opener->Open(connection, error, notice, waits);
+}
 
 RegisterLink::RegisterLink(Options options, QObject* parent)
     : QObject(parent), options_(std::move(options)) {
@@ -53,6 +80,7 @@ RegisterLink::RegisterLink(Options options, QObject* parent)
   box.connection = options_.connection;
   box.retry = options_.retry;
   box.waits = options_.waits;
+  box.open = options_.open;
   outbox_ = std::make_unique<ledger::Outbox>(box);
   connect(outbox_.get(), &ledger::Outbox::waitingChanged, this, &RegisterLink::waitingChanged);
   connect(outbox_.get(), &ledger::Outbox::recorded, this,
@@ -79,7 +107,7 @@ void RegisterLink::Start() {
   outbox_->Start();
   thread_ = new QThread(this);
   thread_->setObjectName(QStringLiteral("register"));
-  asker_ = new Asker(options_.connection, options_.waits);
+  asker_ = new Asker(options_.connection, options_.waits, options_.open);
   asker_->moveToThread(thread_);
   thread_->start();
 }

@@ -42,7 +42,19 @@ class RegisterLink : public QObject {
     std::string outboxFolder;  // empty: the default
     std::chrono::milliseconds retry{std::chrono::minutes(1)};
     ledger::Waits waits;
+    // How the register is opened: the program's plugin (OpenThroughPlugin),
+    // or Register::Open where the toolkit's SQL part is linked in anyway.
+    ledger::Opener open = &OpenThroughPlugin;
   };
+
+  // Register::Open, from the window's plugin kelvora-register beside the
+  // program or where the installed program keeps its plugins: loaded by
+  // the first opening, from whichever thread asks first. Nothing, with the
+  // reason in `error`, when the plugin is missing or will not load.
+  static std::unique_ptr<ledger::Register> OpenThroughPlugin(std::string_view connection,
+                                                             std::string& error,
+                                                             std::string* notice,
+                                                             const ledger::Waits& waits);
 
   explicit RegisterLink(Options options, QObject* parent = nullptr);
   ~RegisterLink() override;

@@ -359,7 +359,7 @@ class OutboxTest : public ::testing::Test {
 };
 
 TEST_F(OutboxTest, RecordsWaitWhileTheRegisterIsAwayAndAreSentInOrderOnce) {
-  Outbox outbox({Folder(), Unreachable(), std::chrono::minutes(1), {}});
+  Outbox outbox({Folder(), Unreachable(), std::chrono::minutes(1), {}, &Register::Open});
   std::string error;
   ASSERT_TRUE(outbox.Enqueue(EntryFor("O-1", "10"), error)) << error;
   ASSERT_TRUE(outbox.Enqueue(EntryFor("O-1", "11", Entry::Kind::kSent), error)) << error;
@@ -398,7 +398,7 @@ TEST_F(OutboxTest, RecordsWaitWhileTheRegisterIsAwayAndAreSentInOrderOnce) {
 }
 
 TEST_F(OutboxTest, AnEntryTheRegisterCannotReadIsSetAsideAndHoldsUpNoOther) {
-  Outbox outbox({Folder(), Reachable(), std::chrono::minutes(1), {}});
+  Outbox outbox({Folder(), Reachable(), std::chrono::minutes(1), {}, &Register::Open});
   std::string error;
   Entry broken = EntryFor("B-1", "10");
   broken.fileText = "{\"format\": \"something else\"}";
@@ -437,7 +437,7 @@ TEST_F(OutboxTest, TheSenderThreadRecordsAtOnceAndRetriesWhileAnyWait) {
   char name[] = "register_tests";
   char* argv[] = {name, nullptr};
   QCoreApplication app(argc, argv);
-  Outbox outbox({Folder(), Unreachable(), std::chrono::milliseconds(50), {}});
+  Outbox outbox({Folder(), Unreachable(), std::chrono::milliseconds(50), {}, &Register::Open});
   std::vector<int> waiting;
   std::vector<std::string> notes;
   QObject::connect(&outbox, &Outbox::waitingChanged, &app, [&](int n) { waiting.push_back(n); });
