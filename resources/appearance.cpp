@@ -46,9 +46,10 @@ std::uint32_t BigEndian32(const QByteArray& data, qsizetype at) {
   return value;
 }
 
-// Registers the carried face, once, unless the installed one is the same.
-// Registering makes fontconfig index the face anew, which reads more of
-// it than drawing the window does.
+// Registers, once, the labels face, and the carried Song face unless the
+// installed one is the same: registering makes fontconfig index the face
+// anew, which reads more of it than drawing the window does (the labels
+// face is small enough to be read whole).
 void RegisterSongFace() {
   static const bool registered = [] {
     const bool labels = Register(CarriedFile(QStringLiteral(":/kelvora/labels.ttf")));

@@ -188,8 +188,8 @@ void FieldEdit::ForgetHistory() {
 
 FieldCombo::FieldCombo(QWidget* parent) : QComboBox(parent), editor_(new FieldEdit(this)) {
   // Editable by its own editor alone: setEditable would first make a line
-  // edit of the toolkit's, with its completer and the list's popup, only
-  // for this one to replace them. The popup is made when it first opens.
+  // edit of the toolkit's, with its completer, only for this one to replace
+  // them. (The list's popup is made at the box's first entry either way.)
   setLineEdit(editor_);
 }
 
