@@ -210,7 +210,13 @@ QFont TitleFont() {
   // face alone, since a second family would make the toolkit look up the
   // system's fallback faces for it at once rather than when a character
   // is missing.
-  if (songSource == SongSource::kCarried) font.setFamilies({QString::fromLatin1(kLabelFamily)});
+  // Nor any other face merged in: then the toolkit measures and draws the
+  // title with one font engine, where it would make one for its Chinese
+  // text and a second for the text's metrics.
+  if (songSource == SongSource::kCarried) {
+    font.setFamilies({QString::fromLatin1(kLabelFamily)});
+    font.setStyleStrategy(QFont::NoFontMerging);
+  }
   return font;
 }
 

@@ -65,6 +65,12 @@ class OwnFaceTest : public QObject {
       QCOMPARE(QFontInfo(l->font()).family(), families.first());
       QCOMPARE(Face(l->font(), kelvora::look::kSongFamily).familyName(), carried.last());
     }
+    // Nor is any face merged into the title: every character of it is the
+    // labels face's own.
+    const QFont title = label("Label15")->font();
+    QVERIFY(title.styleStrategy() & QFont::NoFontMerging);
+    const QFontMetrics metrics(title);
+    for (QChar ch : label("Label15")->text()) QVERIFY(metrics.inFont(ch));
     QCOMPARE(EditOf(&*window_, kelvora::Field::TxtWireWg)->font().families(), carried);
   }
 
