@@ -172,7 +172,6 @@ QWidget* MakeField(ClientArea& area, Field f, const QRect& box, unsigned backgro
     area.combo = new FieldCombo(area.client);
     area.combo->setInsertPolicy(QComboBox::NoInsert);
     for (std::string_view entry : kComboEntries) area.combo->addItem(QString::fromUtf8(entry));
-    area.combo->setCompleter(nullptr);  // every keystroke stays the user's own
     edit = area.combo->editor();
     widget = area.combo;
   } else {

@@ -1,6 +1,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QDate>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -302,8 +303,14 @@ class FrmCostListTest : public QObject {
 
     combo->lineEdit()->selectAll();
     QTest::keyClicks(combo->lineEdit(), QStringLiteral("gb"));
-    QCOMPARE(combo->currentText(), QStringLiteral("gb"));  // nothing completes it
+    QCOMPARE(combo->currentText(), QStringLiteral("gb"));
     QCOMPARE(Panel(&*window_, 6)->text(), QStringLiteral("gb0.1"));
+    // Nothing completes what is typed, not even the start of an entry.
+    combo->lineEdit()->selectAll();
+    QInputMethodEvent typed;
+    typed.setCommitString(QStringLiteral("港"));
+    QApplication::sendEvent(combo->lineEdit(), &typed);
+    QCOMPARE(combo->currentText(), QStringLiteral("港"));
     QCOMPARE(combo->count(), 5);
   }
 
