@@ -34,7 +34,6 @@ void MainWindows::UseRegister(std::unique_ptr<RegisterLink> link, std::chrono::m
   for (FrmCostList* window : windows_) {
     window->setRegisterLink(link_.get());
     UsePriceList(*window);
-    UsePriceList(*window);
   }
   QTimer::singleShot(delay, this, [this] {
     if (!link_) return;
