@@ -32,6 +32,7 @@
 #include "quotation/shown_text.h"
 #include "ui/font_warm_up.h"
 #include "ui/main_windows.h"
+#include "ui/platform_warm_up.h"
 #include "ui/program_session.h"
 #include "ui/quotation_keeper.h"
 #include "ui/register_link.h"
@@ -103,6 +104,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kelvora: 无法把文件交给运行中的程序（%s），单独启动\n",
                  kelvora::quotation::ShownText(session.aloneBecause()).c_str());
   }
+  kelvora::ui::PlatformWarmUp platform;
   kelvora::ui::FontWarmUp fonts;
   // The program takes no command line of its own: Qt sees only the name.
   int qtArgc = argc > 0 ? 1 : 0;
