@@ -191,10 +191,10 @@ FieldCombo::FieldCombo(QWidget* parent) : QComboBox(parent), editor_(new FieldEd
   // Editable by its own editor alone: setEditable would first make a line
   // edit of the toolkit's, with its completer, only for this one to replace
   // them. (The list's popup is made at the box's first entry either way.)
-  // Nor does the box complete what is typed: every keystroke stays the
-  // user's own. An editor without a completer would be given one over the
-  // box's list, which costs the start far more than this empty one, which
-  // goes with it.
+  // Nor does the box complete anything: every keystroke stays the user's
+  // own. Given an editor without a completer, the toolkit would make one
+  // over the box's list; this empty one costs the start far less, and the
+  // box drops it at once.
   editor_->setCompleter(new QCompleter(editor_));
   setLineEdit(editor_);
   setCompleter(nullptr);

@@ -37,6 +37,4 @@ PlatformWarmUp::PlatformWarmUp() {
 #endif
 }
 
-PlatformWarmUp::~PlatformWarmUp() = default;
-
 }  // namespace kelvora::ui

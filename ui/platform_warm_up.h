@@ -15,8 +15,7 @@ namespace kelvora::ui {
 // toolkit then does not choose after all costs memory and nothing else.
 class PlatformWarmUp {
  public:
-  PlatformWarmUp();
-  ~PlatformWarmUp();
+  PlatformWarmUp();  // its thread is joined when it goes
 
   PlatformWarmUp(const PlatformWarmUp&) = delete;
   PlatformWarmUp& operator=(const PlatformWarmUp&) = delete;
