@@ -225,6 +225,31 @@ bool WriteAtomically(const std::string& path, std::string_view bytes, std::strin
 
 bool WriteAtomically(const std::string& path, std::string_view bytes, std::string& reason,
                      SaveSteps& steps) {
+  SaveGroup group(steps);
+  if (!group.Place(path, bytes, reason)) return false;
+  std::string failure = std::move(group.Finish().front());
+  if (failure.empty()) return true;
+  reason = std::move(failure);
+  return false;
+}
+
+namespace {
+
+std::string ReasonOf(int code) {
+  std::string reason = SystemReason(code);
+  return reason.empty() ? "原因不明" : reason;
+}
+
+}  // namespace
+
+SaveGroup::~SaveGroup() {
+  for (auto file = placed_.rbegin(); file != placed_.rend(); ++file) {
+    PutBack(*file);
+    Abandon(*file);
+  }
+}
+
+bool SaveGroup::Place(const std::string& path, std::string_view bytes, std::string& reason) {
   AtomicFile file;
   file.target = ResolvedTarget(QString::fromStdString(path));
   const QFileInfo old(file.target);
@@ -235,29 +260,67 @@ bool WriteAtomically(const std::string& path, std::string_view bytes, std::strin
   file.hadOld = old.exists();
   RemoveLeftTemporaries(file.target);
   auto fail = [&](int code) {
-    reason = SystemReason(code);
-    if (reason.empty()) reason = "原因不明";
+    reason = ReasonOf(code);
     Abandon(file);
     return false;
   };
-  if (!steps.Open(file)) return fail(steps.LastError());
+  if (!steps_.Open(file)) return fail(steps_.LastError());
   // In pieces, each checked: a write the system takes only in part (a full
   // disk, a size limit) is a failure like a refused one.
   for (std::size_t at = 0; at < bytes.size(); at += static_cast<std::size_t>(kSavePiece)) {
     const auto size =
         static_cast<qint64>(std::min(static_cast<std::size_t>(kSavePiece), bytes.size() - at));
-    if (steps.Write(file, bytes.data() + at, size) != size) return fail(steps.LastError());
+    if (steps_.Write(file, bytes.data() + at, size) != size) return fail(steps_.LastError());
   }
-  if (!steps.Sync(file)) return fail(steps.LastError());
-  // A failure once the new file is in place (the folder's sync, or a
-  // commit that moved the file and then failed) puts the old one back.
-  if (!steps.Commit(file) || !steps.SyncFolder(file)) {
-    const int code = steps.LastError();
+  if (!steps_.Sync(file)) return fail(steps_.LastError());
+  // A commit that moved the file and then failed puts the old one back.
+  if (!steps_.Commit(file)) {
+    const int code = steps_.LastError();
     if (file.placed) PutBack(file);
     return fail(code);
   }
-  if (!file.kept.isEmpty()) QFile::remove(file.kept);
+  placed_.push_back(std::move(file));
   return true;
+}
+
+std::vector<std::string> SaveGroup::Finish() {
+  // Each folder synced once, by the first file placed in it.
+  struct Folder {
+    QString path;
+    bool synced;
+    int code;  // why it was not
+  };
+  std::vector<Folder> folders;
+  std::vector<std::size_t> folderOf;
+  folderOf.reserve(placed_.size());
+  for (AtomicFile& file : placed_) {
+    const QString path = QFileInfo(file.target).absolutePath();
+    auto folder = std::find_if(folders.begin(), folders.end(),
+                               [&](const Folder& synced) { return synced.path == path; });
+    if (folder == folders.end()) {
+      const bool synced = steps_.SyncFolder(file);
+      folder = folders.insert(folders.end(), {path, synced, synced ? 0 : steps_.LastError()});
+    }
+    folderOf.push_back(static_cast<std::size_t>(folder - folders.begin()));
+  }
+  std::vector<std::string> failures(placed_.size());
+  // Backwards, so that a file placed twice goes back to what it was first.
+  for (std::size_t i = placed_.size(); i-- > 0;) {
+    AtomicFile& file = placed_[i];
+    if (const Folder& folder = folders[folderOf[i]]; !folder.synced) {
+      PutBack(file);
+      failures[i] = ReasonOf(folder.code);
+      Abandon(file);
+    } else if (!file.kept.isEmpty()) {
+      QFile::remove(file.kept);
+    }
+  }
+  placed_.clear();
+  return failures;
+}
+
+std::string SaveFailure(std::string_view path, std::string_view reason) {
+  return QuotationError(path, "无法保存（" + std::string(reason) + "）");
 }
 
 bool WriteQuotationBytes(const std::string& path, std::string_view bytes, std::string& error) {
@@ -269,7 +332,7 @@ bool WriteQuotationBytes(const std::string& path, std::string_view bytes, std::s
                          SaveSteps& steps) {
   std::string reason;
   if (WriteAtomically(path, bytes, reason, steps)) return true;
-  error = QuotationError(path, "无法保存（" + reason + "）");
+  error = SaveFailure(path, reason);
   return false;
 }
 

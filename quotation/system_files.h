@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QFile;
 
@@ -85,6 +86,39 @@ inline constexpr qint64 kSavePiece = 16 * 1024;
 bool WriteAtomically(const std::string& path, std::string_view bytes, std::string& reason,
                      SaveSteps& steps);
 bool WriteAtomically(const std::string& path, std::string_view bytes, std::string& reason);
+
+// Atomic saves of several files, each made as WriteAtomically makes one,
+// whose folders are synced once for them all: a batch that saves thousands
+// of files into one folder waits for the folder once a group, not once a
+// file. A file is saved only once its folder is synced; where that sync
+// fails, every file of the group in that folder is put back as it was.
+class SaveGroup {
+ public:
+  explicit SaveGroup(SaveSteps& steps) : steps_(steps) {}
+  SaveGroup() : steps_(own_) {}
+  // A group never finished puts back every file it placed.
+  ~SaveGroup();
+  SaveGroup(const SaveGroup&) = delete;
+  SaveGroup& operator=(const SaveGroup&) = delete;
+
+  // Writes, syncs and puts in place the file at `path` (UTF-8), which is not
+  // saved until Finish says so. On a failure the old file is as it was,
+  // byte for byte, nothing is left, and `reason` is the system's.
+  bool Place(const std::string& path, std::string_view bytes, std::string& reason);
+  // Syncs the folder of every file placed, once each, and ends the group:
+  // for each file placed, in the order placed, empty where it is saved, or
+  // the reason why it was put back.
+  std::vector<std::string> Finish();
+
+ private:
+  SaveSteps own_;
+  SaveSteps& steps_;
+  std::vector<AtomicFile> placed_;
+};
+
+// How the user is told that a quotation's bytes could not be saved, for
+// the system's `reason`: "报价单 PATH：无法保存（磁盘已满）".
+std::string SaveFailure(std::string_view path, std::string_view reason);
 
 // Writes the bytes of a quotation as WriteAtomically does: the quotation
 // file, its recovery copy, the customer's PDF. A failure is said as the user

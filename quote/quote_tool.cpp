@@ -19,6 +19,7 @@
 #include <deque>
 #include <future>
 #include <istream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -369,7 +370,8 @@ QString FormatNames() {
 // Saves quotations on the thread pool while the next sheets are priced.
 // Every save waits for the disk (the file is synced before it replaces the
 // old one), so saves overlap rather than queue; at most kMaxWaiting wait in
-// memory.
+// memory. A writer takes the saves waiting, up to kGroup, as one group,
+// whose folder it syncs once for them all.
 class Writers {
  public:
   Writers() : room_(kMaxWaiting) { pool_.setMaxThreadCount(kThreads); }
@@ -377,14 +379,12 @@ class Writers {
 
   void Add(std::size_t order, std::string path, std::string text) {
     room_.acquire();
-    pool_.start([this, order, path = std::move(path), text = std::move(text)] {
-      std::string error;
-      if (!quotation::WriteQuotationBytes(path, text, error)) {
-        const std::lock_guard lock(mutex_);
-        errors_.emplace(order, std::move(error));
-      }
-      room_.release();
-    });
+    const std::lock_guard lock(mutex_);
+    waiting_.push_back({order, std::move(path), std::move(text)});
+    if (writing_ < kThreads) {
+      ++writing_;
+      pool_.start([this] { Write(); });
+    }
   }
 
   // Waits for every save; the failures, by the order they were added in.
@@ -394,12 +394,61 @@ class Writers {
   }
 
  private:
+  struct Save {
+    std::size_t order;
+    std::string path;
+    std::string text;
+  };
+
+  // Saves groups of what waits until nothing does.
+  void Write() {
+    for (;;) {
+      std::vector<Save> group;
+      {
+        const std::lock_guard lock(mutex_);
+        if (waiting_.empty()) {
+          --writing_;
+          return;
+        }
+        const std::size_t taken = std::min(waiting_.size(), kGroup);
+        std::move(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(taken),
+                  std::back_inserter(group));
+        waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(taken));
+      }
+      std::map<std::size_t, std::string> failed;
+      std::vector<const Save*> placed;
+      quotation::SaveGroup saves;
+      for (const Save& save : group) {
+        std::string reason;
+        if (saves.Place(save.path, save.text, reason)) {
+          placed.push_back(&save);
+        } else {
+          failed.emplace(save.order, quotation::SaveFailure(save.path, reason));
+        }
+      }
+      const std::vector<std::string> reasons = saves.Finish();
+      for (std::size_t i = 0; i < placed.size(); ++i) {
+        if (!reasons[i].empty()) {
+          failed.emplace(placed[i]->order, quotation::SaveFailure(placed[i]->path, reasons[i]));
+        }
+      }
+      {
+        const std::lock_guard lock(mutex_);
+        errors_.merge(failed);
+      }
+      room_.release(static_cast<int>(group.size()));
+    }
+  }
+
   // Threads that mostly wait for the disk, not the cores.
   static constexpr int kThreads = 8;
   static constexpr int kMaxWaiting = 64;
+  static constexpr std::size_t kGroup = 8;
   QThreadPool pool_;
   QSemaphore room_;
   std::mutex mutex_;
+  std::deque<Save> waiting_;
+  int writing_ = 0;
   std::map<std::size_t, std::string> errors_;
 };
 

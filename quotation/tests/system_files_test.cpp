@@ -13,7 +13,9 @@
 
 #include <cerrno>
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -263,6 +265,119 @@ TEST(AtomicWriter, OnAFullDiskTheFileIsWholeOrAsItWas) {
         EXPECT_EQ(Slurp(path), old);
       }
       EXPECT_EQ(Listing(disk.path(QString())), (QStringList{"filler", "q.pdf"}));
+    }
+  }
+}
+
+// The saves of a group, placed into two folders in turn: one old file
+// placed twice, one old and one new file in each folder.
+struct GroupSave {
+  const char* folder;
+  const char* file;
+  const char* bytes;
+};
+constexpr GroupSave kGroupSaves[] = {
+    {"a", "one.kvq", "new one"},   {"b", "three.kvq", "new three"},   {"a", "two.kvq", "new two"},
+    {"b", "four.kvq", "new four"}, {"a", "one.kvq", "new one again"},
+};
+const std::map<std::string, std::string> kOldFiles{{"a/one.kvq", "old one"},
+                                                   {"b/three.kvq", "old three"}};
+
+// Every file of both folders, hidden ones too, by folder/name.
+std::map<std::string, std::string> FilesOf(const QTemporaryDir& dir) {
+  std::map<std::string, std::string> files;
+  for (const char* folder : {"a", "b"}) {
+    for (const QString& name : Listing(dir.filePath(folder))) {
+      files[std::string(folder) + "/" + name.toStdString()] =
+          Slurp(dir.filePath(folder) + "/" + name);
+    }
+  }
+  return files;
+}
+
+void MakeFolders(const QTemporaryDir& dir) {
+  for (const char* folder : {"a", "b"}) ASSERT_TRUE(QDir(dir.path()).mkdir(folder));
+  for (const auto& [file, bytes] : kOldFiles)
+    Put(dir.filePath(QString::fromStdString(file)), bytes);
+}
+
+// Each folder of a group is synced once, however many files went into it;
+// where its sync fails, every file of the group in that folder is back as
+// it was (a new one gone), the other folder's files are saved, and no
+// temporary is left in either.
+TEST(SaveGroup, EachFolderIsSyncedOnceAndAFailedSyncPutsBackItsFilesAlone) {
+  class Syncs : public StepsMaking {
+   public:
+    Syncs(Way way, QString failing) : StepsMaking(way), failing_(std::move(failing)) {}
+    bool SyncFolder(AtomicFile& file) override {
+      const QString folder = QFileInfo(file.target).absolutePath();
+      ++synced[folder.toStdString()];
+      return QFileInfo(folder).fileName() != failing_ && SaveSteps::SyncFolder(file);
+    }
+    int LastError() const override { return ENOSPC; }
+    std::map<std::string, int> synced;
+
+   private:
+    QString failing_;
+  };
+  for (const Way way : kWays) {
+    for (const char* failing : {"", "a", "b"}) {
+      SCOPED_TRACE(::testing::Message() << NameOf(way) << ", failing folder: " << failing);
+      QTemporaryDir dir;
+      MakeFolders(dir);
+      Syncs steps(way, failing);
+      std::map<std::string, std::string> expected = kOldFiles;
+      std::vector<std::string> reasons;
+      {
+        SaveGroup group(steps);
+        for (const GroupSave& save : kGroupSaves) {
+          std::string reason;
+          const QString path = dir.filePath(save.folder) + "/" + save.file;
+          ASSERT_TRUE(group.Place(path.toStdString(), save.bytes, reason)) << reason;
+          if (std::string(save.folder) != failing) {
+            expected[std::string(save.folder) + "/" + save.file] = save.bytes;
+          }
+        }
+        reasons = group.Finish();
+      }
+      ASSERT_EQ(reasons.size(), std::size(kGroupSaves));
+      for (std::size_t i = 0; i < reasons.size(); ++i) {
+        EXPECT_EQ(reasons[i], std::string(kGroupSaves[i].folder) == failing ? "磁盘已满" : "") << i;
+      }
+      EXPECT_EQ(steps.synced, (std::map<std::string, int>{{dir.filePath("a").toStdString(), 1},
+                                                          {dir.filePath("b").toStdString(), 1}}));
+      EXPECT_EQ(FilesOf(dir), expected);
+    }
+  }
+}
+
+// A file that could not be placed is as it was while the rest of its group
+// is saved; a group never finished puts back every file it placed.
+TEST(SaveGroup, WhatIsNotSavedIsAsItWas) {
+  for (const Way way : kWays) {
+    for (const bool finished : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << NameOf(way) << (finished ? "" : ", never finished"));
+      QTemporaryDir dir;
+      MakeFolders(dir);
+      // The second save's sync fails: its open, one piece, then the sync.
+      FailingStep steps(7, ENOSPC, false, way);
+      std::map<std::string, std::string> expected = kOldFiles;
+      {
+        SaveGroup group(steps);
+        for (std::size_t i = 0; i < std::size(kGroupSaves); ++i) {
+          const GroupSave& save = kGroupSaves[i];
+          std::string reason;
+          const QString path = dir.filePath(save.folder) + "/" + save.file;
+          const bool placed = group.Place(path.toStdString(), save.bytes, reason);
+          EXPECT_EQ(placed, i != 1) << i;
+          EXPECT_EQ(reason, placed ? "" : "磁盘已满") << i;
+          if (placed && finished) expected[std::string(save.folder) + "/" + save.file] = save.bytes;
+        }
+        if (finished) {
+          EXPECT_EQ(group.Finish(), std::vector<std::string>(std::size(kGroupSaves) - 1));
+        }
+      }
+      EXPECT_EQ(FilesOf(dir), expected);
     }
   }
 }

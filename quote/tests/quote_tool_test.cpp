@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cerrno>
+#include <set>
 #include <sstream>
 #include <streambuf>
 
@@ -466,6 +467,42 @@ TEST_F(QuoteTest, OutWritesEachQuotationUnderItsOwnName) {
   std::string error;
   ASSERT_TRUE(quotation::ReadFile(out.filePath("b.kvq").toStdString(), saved, error)) << error;
   EXPECT_EQ(saved.texts[Index(Field::TxtCoreCost)], "120.00");
+}
+
+// Among many saves, made a group at a time, those whose name a folder
+// holds fail, each said once and in the order of the sheets, and every
+// other one is saved: at the first and last sheet, and one, two and three
+// in a row.
+TEST_F(QuoteTest, AmongManySavesEachFailureIsSaidInOrderAndTheOthersAreSaved) {
+  QStringList files;
+  for (int i = 0; i < 40; ++i) files << Write(QStringLiteral("s%1.kvq").arg(i), {});
+  QTemporaryDir out;
+  const std::set<int> taken{0, 5, 15, 16, 30, 31, 32, 39};
+  std::vector<std::string> said;
+  for (const int i : taken) {
+    const QString name = QStringLiteral("s%1.kvq").arg(i);
+    ASSERT_TRUE(QDir(out.path()).mkdir(name));
+    said.push_back("kelvora-quote: 报价单 " + out.filePath(name).toStdString() +
+                   "：无法保存（是文件夹）");
+  }
+  const Outcome run = Quote(
+      QStringList{"--set", "TxtCorePrice=30", "--format", "csv", "--out", out.path()} + files);
+  EXPECT_EQ(run.status, kExitFileFailed);
+  EXPECT_EQ(Lines(run.err), said);
+  for (int i = 0; i < 40; ++i) {
+    if (taken.count(i) != 0) continue;
+    SCOPED_TRACE(i);
+    quotation::Quotation saved;
+    std::string error;
+    ASSERT_TRUE(quotation::ReadFile(out.filePath(QStringLiteral("s%1.kvq").arg(i)).toStdString(),
+                                    saved, error))
+        << error;
+    EXPECT_EQ(saved.texts[Index(Field::TxtCorePrice)], "30");
+  }
+  // Nothing but the files and the folders.
+  EXPECT_EQ(
+      QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
+      40);
 }
 
 TEST_F(QuoteTest, StandardInputIsReadAsAFile) {
