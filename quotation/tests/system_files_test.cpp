@@ -314,7 +314,7 @@ TEST(SaveGroup, EachFolderIsSyncedOnceAndAFailedSyncPutsBackItsFilesAlone) {
       ++synced[folder.toStdString()];
       return QFileInfo(folder).fileName() != failing_ && SaveSteps::SyncFolder(file);
     }
-    int LastError() const override { return ENOSPC; }
+    int LastError() const override { return kCodes[0].code; }
     std::map<std::string, int> synced;
 
    private:
@@ -342,7 +342,8 @@ TEST(SaveGroup, EachFolderIsSyncedOnceAndAFailedSyncPutsBackItsFilesAlone) {
       }
       ASSERT_EQ(reasons.size(), std::size(kGroupSaves));
       for (std::size_t i = 0; i < reasons.size(); ++i) {
-        EXPECT_EQ(reasons[i], std::string(kGroupSaves[i].folder) == failing ? "磁盘已满" : "") << i;
+        EXPECT_EQ(reasons[i], std::string(kGroupSaves[i].folder) == failing ? kCodes[0].reason : "")
+            << i;
       }
       EXPECT_EQ(steps.synced, (std::map<std::string, int>{{dir.filePath("a").toStdString(), 1},
                                                           {dir.filePath("b").toStdString(), 1}}));
@@ -360,7 +361,7 @@ TEST(SaveGroup, WhatIsNotSavedIsAsItWas) {
       QTemporaryDir dir;
       MakeFolders(dir);
       // The second save's sync fails: its open, one piece, then the sync.
-      FailingStep steps(7, ENOSPC, false, way);
+      FailingStep steps(7, kCodes[0].code, false, way);
       std::map<std::string, std::string> expected = kOldFiles;
       {
         SaveGroup group(steps);
@@ -370,7 +371,7 @@ TEST(SaveGroup, WhatIsNotSavedIsAsItWas) {
           const QString path = dir.filePath(save.folder) + "/" + save.file;
           const bool placed = group.Place(path.toStdString(), save.bytes, reason);
           EXPECT_EQ(placed, i != 1) << i;
-          EXPECT_EQ(reason, placed ? "" : "磁盘已满") << i;
+          EXPECT_EQ(reason, placed ? "" : kCodes[0].reason) << i;
           if (placed && finished) expected[std::string(save.folder) + "/" + save.file] = save.bytes;
         }
         if (finished) {

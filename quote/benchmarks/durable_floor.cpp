@@ -1,10 +1,12 @@
 // The floor of a durable save: COUNT copies of SAMPLE's bytes written into
 // DIR as kelvora-quote --out names them (q00001.kvq, ...) by WORKERS
 // threads, each saved the toolkit's own way (QSaveFile: a temporary of a
-// fresh name, written, synced and put in place), then its folder synced.
-// What kelvora-quote --out is held against (out_bench.sh, which times both).
+// fresh name, written, synced and put in place), then its folder synced;
+// with --no-folder-sync, QSaveFile alone, whose new name a power cut may
+// still take. What kelvora-quote --out is held against (out_bench.sh, which
+// times them).
 //
-//   durable_floor SAMPLE DIR COUNT WORKERS
+//   durable_floor SAMPLE DIR COUNT WORKERS [--no-folder-sync]
 
 #include <QSaveFile>
 #include <QString>
@@ -23,7 +25,8 @@
 
 namespace {
 
-bool Save(const std::string& dir, const std::string& name, const std::string& bytes) {
+bool Save(const std::string& dir, const std::string& name, const std::string& bytes,
+          bool folderSync) {
   QSaveFile file(QString::fromStdString(dir + "/" + name));
   if (!file.open(QIODevice::WriteOnly)) return false;
   if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
@@ -31,6 +34,7 @@ bool Save(const std::string& dir, const std::string& name, const std::string& by
       !file.commit()) {
     return false;
   }
+  if (!folderSync) return true;
   const int folder = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) return false;
   const bool synced = ::fsync(folder) == 0;
@@ -40,8 +44,9 @@ bool Save(const std::string& dir, const std::string& name, const std::string& by
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: durable_floor SAMPLE DIR COUNT WORKERS\n");
+  const bool folderSync = argc == 5;
+  if (argc != 5 && (argc != 6 || std::string(argv[5]) != "--no-folder-sync")) {
+    std::fprintf(stderr, "usage: durable_floor SAMPLE DIR COUNT WORKERS [--no-folder-sync]\n");
     return 2;
   }
   std::ifstream sample(argv[1], std::ios::binary);
@@ -61,7 +66,7 @@ int main(int argc, char** argv) {
       for (int i = next++; i <= count; i = next++) {
         char name[32];
         std::snprintf(name, sizeof name, "q%05d.kvq", i);
-        if (!Save(dir, name, bytes)) failed = true;
+        if (!Save(dir, name, bytes, folderSync)) failed = true;
       }
     });
   }

@@ -4,9 +4,10 @@
 # /dev/null) into a fresh folder and again over the files it wrote, and
 # durable_floor writes as many files of the same bytes with as many
 # workers (8, as the program's writers) the same two ways, each saved as
-# the toolkit saves a file (QSaveFile) and its folder synced. The runs
-# alternate, ROUNDS of each (default 5), and the medians are printed as
-# files per second, with the program's share of the floor.
+# the toolkit saves a file (QSaveFile) and its folder synced, and again
+# with QSaveFile alone (no folder sync). The runs alternate, ROUNDS of each
+# (default 5), and the medians are printed as files per second, with the
+# program's share of each floor.
 # Usage: out_bench.sh PROGRAM FLOOR [COUNT...]   (default 1000 2000 5000 10000)
 # Environment: ROUNDS; KELVORA_BENCH_DIR, the folder to work in (default TMPDIR or /tmp).
 set -euo pipefail
@@ -40,7 +41,7 @@ seconds() {
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 rate() { awk -v n="$1" -v t="$2" 'BEGIN { printf "%.0f", n / t }'; }
 
-printf '%8s  %-9s  %12s  %12s  %6s\n' files folder kelvora-quote floor share
+printf '%8s  %-9s  %12s  %12s  %6s  %12s  %6s\n' files folder kelvora-quote floor share QSaveFile share
 for n in "${counts[@]}"; do
   mapfile -t files < <(printf "$work/in/q%05d.kvq\n" $(seq 1 "$n"))
   declare -A times=()
@@ -48,7 +49,7 @@ for n in "${counts[@]}"; do
   # last round: a removal's work, which the file system may do later,
   # never falls into a timed run.
   for ((r = 0; r < rounds; r++)); do
-    mkdir "$work/quote$r" "$work/floor$r"
+    mkdir "$work/quote$r" "$work/floor$r" "$work/plain$r"
     sync
     times[quote_fresh]+="$(seconds "$program" --set TxtWirePrice=52 --format csv --out "$work/quote$r" "${files[@]}") "
     sync
@@ -57,15 +58,21 @@ for n in "${counts[@]}"; do
     times[quote_over]+="$(seconds "$program" --set TxtWirePrice=52 --format csv --out "$work/quote$r" "${files[@]}") "
     sync
     times[floor_over]+="$(seconds "$floor" "$work/sample/new.kvq" "$work/floor$r" "$n" "$workers") "
+    sync
+    times[plain_fresh]+="$(seconds "$floor" "$work/sample/new.kvq" "$work/plain$r" "$n" "$workers" --no-folder-sync) "
+    sync
+    times[plain_over]+="$(seconds "$floor" "$work/sample/new.kvq" "$work/plain$r" "$n" "$workers" --no-folder-sync) "
   done
-  rm -rf "$work"/quote* "$work"/floor*
+  rm -rf "$work"/quote* "$work"/floor* "$work"/plain*
   sync
   for way in fresh over; do
     q=$(tr ' ' '\n' <<<"${times[quote_$way]}" | grep . | median)
     f=$(tr ' ' '\n' <<<"${times[floor_$way]}" | grep . | median)
+    p=$(tr ' ' '\n' <<<"${times[plain_$way]}" | grep . | median)
     [ "$way" = fresh ] && folder=fresh || folder=overwrite
-    printf '%8d  %-9s  %12s  %12s  %6s\n' "$n" "$folder" "$(rate "$n" "$q")/s" "$(rate "$n" "$f")/s" \
-      "$(awk -v f="$f" -v q="$q" 'BEGIN { printf "%.2f", f / q }')"
+    printf '%8d  %-9s  %12s  %12s  %6s  %12s  %6s\n' "$n" "$folder" "$(rate "$n" "$q")/s" \
+      "$(rate "$n" "$f")/s" "$(awk -v f="$f" -v q="$q" 'BEGIN { printf "%.2f", f / q }')" \
+      "$(rate "$n" "$p")/s" "$(awk -v f="$p" -v q="$q" 'BEGIN { printf "%.2f", f / q }')"
   done
   unset times
 done
