@@ -370,8 +370,9 @@ QString FormatNames() {
 // Saves quotations on the thread pool while the next sheets are priced.
 // Every save waits for the disk (the file is synced before it replaces the
 // old one), so saves overlap rather than queue; at most kMaxWaiting wait in
-// memory. A writer takes the saves waiting, up to kGroup, as one group,
-// whose folder it syncs once for them all.
+// memory. Each writer syncs the folder once for a group of the files it
+// saved, not once a file: the folder's sync waits for the disk as long as
+// a file's does.
 class Writers {
  public:
   Writers() : room_(kMaxWaiting) { pool_.setMaxThreadCount(kThreads); }
@@ -400,50 +401,53 @@ class Writers {
     std::string text;
   };
 
-  // Saves groups of what waits until nothing does.
+  // Saves what waits, a file at a time, until nothing does; the folder is
+  // synced once a group of up to kGroup files, or when nothing waits.
   void Write() {
+    quotation::SaveGroup group;
+    std::vector<std::pair<std::size_t, std::string>> placed;  // order, path
+    std::map<std::size_t, std::string> failed;
     for (;;) {
-      std::vector<Save> group;
+      std::optional<Save> save;
       {
         const std::lock_guard lock(mutex_);
-        if (waiting_.empty()) {
+        if (!waiting_.empty()) {
+          save = std::move(waiting_.front());
+          waiting_.pop_front();
+        } else if (placed.empty()) {
+          errors_.merge(failed);
           --writing_;
           return;
         }
-        const std::size_t taken = std::min(waiting_.size(), kGroup);
-        std::move(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(taken),
-                  std::back_inserter(group));
-        waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(taken));
       }
-      std::map<std::size_t, std::string> failed;
-      std::vector<const Save*> placed;
-      quotation::SaveGroup saves;
-      for (const Save& save : group) {
+      if (save) {
         std::string reason;
-        if (saves.Place(save.path, save.text, reason)) {
-          placed.push_back(&save);
+        if (group.Place(save->path, save->text, reason)) {
+          placed.emplace_back(save->order, std::move(save->path));
         } else {
-          failed.emplace(save.order, quotation::SaveFailure(save.path, reason));
+          failed.emplace(save->order, quotation::SaveFailure(save->path, reason));
         }
+        // Its bytes are on the disk: room for the next.
+        save.reset();
+        room_.release();
+        if (placed.size() < kGroup) continue;
       }
-      const std::vector<std::string> reasons = saves.Finish();
+      const std::vector<std::string> reasons = group.Finish();
       for (std::size_t i = 0; i < placed.size(); ++i) {
         if (!reasons[i].empty()) {
-          failed.emplace(placed[i]->order, quotation::SaveFailure(placed[i]->path, reasons[i]));
+          failed.emplace(placed[i].first, quotation::SaveFailure(placed[i].second, reasons[i]));
         }
       }
-      {
-        const std::lock_guard lock(mutex_);
-        errors_.merge(failed);
-      }
-      room_.release(static_cast<int>(group.size()));
+      placed.clear();
     }
   }
 
   // Threads that mostly wait for the disk, not the cores.
   static constexpr int kThreads = 8;
   static constexpr int kMaxWaiting = 64;
-  static constexpr std::size_t kGroup = 8;
+  // A group's old files stay on the disk until its folder is synced: at
+  // most kThreads groups of them.
+  static constexpr std::size_t kGroup = 64;
   QThreadPool pool_;
   QSemaphore room_;
   std::mutex mutex_;

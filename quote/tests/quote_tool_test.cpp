@@ -469,15 +469,16 @@ TEST_F(QuoteTest, OutWritesEachQuotationUnderItsOwnName) {
   EXPECT_EQ(saved.texts[Index(Field::TxtCoreCost)], "120.00");
 }
 
-// Among many saves, made a group at a time, those whose name a folder
-// holds fail, each said once and in the order of the sheets, and every
-// other one is saved: at the first and last sheet, and one, two and three
-// in a row.
+// Among many saves, made in groups of up to 64 a writer, those whose name
+// a folder holds fail, each said once and in the order of the sheets, and
+// every other one is saved: at the first and last sheet, and one, two and
+// three in a row, among more sheets than a group.
 TEST_F(QuoteTest, AmongManySavesEachFailureIsSaidInOrderAndTheOthersAreSaved) {
+  constexpr int kSheets = 150;
   QStringList files;
-  for (int i = 0; i < 40; ++i) files << Write(QStringLiteral("s%1.kvq").arg(i), {});
+  for (int i = 0; i < kSheets; ++i) files << Write(QStringLiteral("s%1.kvq").arg(i), {});
   QTemporaryDir out;
-  const std::set<int> taken{0, 5, 15, 16, 30, 31, 32, 39};
+  const std::set<int> taken{0, 5, 63, 64, 100, 101, 102, kSheets - 1};
   std::vector<std::string> said;
   for (const int i : taken) {
     const QString name = QStringLiteral("s%1.kvq").arg(i);
@@ -489,7 +490,7 @@ TEST_F(QuoteTest, AmongManySavesEachFailureIsSaidInOrderAndTheOthersAreSaved) {
       QStringList{"--set", "TxtCorePrice=30", "--format", "csv", "--out", out.path()} + files);
   EXPECT_EQ(run.status, kExitFileFailed);
   EXPECT_EQ(Lines(run.err), said);
-  for (int i = 0; i < 40; ++i) {
+  for (int i = 0; i < kSheets; ++i) {
     if (taken.count(i) != 0) continue;
     SCOPED_TRACE(i);
     quotation::Quotation saved;
@@ -502,7 +503,7 @@ TEST_F(QuoteTest, AmongManySavesEachFailureIsSaidInOrderAndTheOthersAreSaved) {
   // Nothing but the files and the folders.
   EXPECT_EQ(
       QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
-      40);
+      kSheets);
 }
 
 TEST_F(QuoteTest, StandardInputIsReadAsAFile) {
