@@ -19,7 +19,6 @@
 #include <deque>
 #include <future>
 #include <istream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
